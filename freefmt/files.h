@@ -1,0 +1,23 @@
+// Opening and closing files under their file numbers.
+#pragma once
+
+#include <string_view>
+
+namespace freefmt {
+
+// The console: always available, never opened or closed by the programs.
+inline constexpr int console_input = 5;
+inline constexpr int console_output = 6;
+
+// Opens `name` (without its leading and trailing blanks, made absolute
+// against the current directory) in open-or-create mode: an existing file is
+// opened at its first record, a missing one is created empty. Writing starts
+// at the beginning; the first record written cuts the old content. A refusal
+// ends the run with report 29, 43, 9, 42 or 30.
+void open_file(int unit, std::string_view name);
+
+// Writes out what is pending and releases the file number. Closing a number
+// that is not open does nothing.
+void close_file(int unit);
+
+}  // namespace freefmt

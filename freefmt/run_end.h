@@ -1,0 +1,47 @@
+// Every way a run ends: normal end, plain stop and failure report. Each one
+// closes every open file first, so every record written before stays in it.
+#pragma once
+
+#include <string_view>
+
+namespace freefmt {
+
+// Report numbers of the failure catalogue; each is also the exit status.
+enum Report : int {
+  permission_denied = 9,
+  end_of_file_during_read = 24,
+  file_not_found = 29,
+  open_failure = 30,
+  error_during_write = 38,
+  error_during_read = 39,
+  no_such_device = 42,
+  file_name_error = 43,
+  syntax_error = 59,
+  input_conversion_error = 64,
+};
+
+// The program's name, shown in the traceback of a failure report.
+void set_program_image(std::string_view image);
+
+// Marks a routine as active for the traceback of a failure report while the
+// object lives. Routine and source names must outlive the object.
+class ActiveRoutine {
+ public:
+  ActiveRoutine(const char* routine, const char* source) noexcept;
+  ~ActiveRoutine();
+  ActiveRoutine(const ActiveRoutine&) = delete;
+  ActiveRoutine& operator=(const ActiveRoutine&) = delete;
+};
+
+// The main program's end: exit status 0.
+[[noreturn]] void normal_end();
+
+// Ends the run with no text and exit status 0.
+[[noreturn]] void plain_stop();
+
+// Prints the failure report for `unit` (first line on stderr:
+// "runerr: severe (N): " and the catalogue text) and ends the run with
+// exit status `report`.
+[[noreturn]] void fail_report(Report report, int unit);
+
+}  // namespace freefmt

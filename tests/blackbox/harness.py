@@ -1,0 +1,80 @@
+"""Runs a built program the way a user does: in a fresh temporary directory,
+with the given files and console input, and collects what it leaves behind.
+
+The program under test comes from an environment variable (HBLOSS, SINEPWM,
+FREEFMT_PROBE); EMULATOR, when set, is a command put in front of it (for
+instance wine for a Windows build).
+"""
+
+import os
+import shlex
+import subprocess
+import tempfile
+import unittest
+from dataclasses import dataclass, field
+from pathlib import Path
+
+CRLF = b"\r\n"
+
+
+@dataclass
+class Run:
+    status: int
+    stdout: bytes
+    stderr: bytes
+    dir: Path
+    files: dict = field(default_factory=dict)
+
+    @property
+    def stderr_first_line(self) -> str:
+        return self.stderr.decode("latin-1").split("\n", 1)[0].rstrip("\r")
+
+    def text(self, name: str) -> bytes:
+        return (self.dir / name).read_bytes()
+
+
+def program(env_name: str) -> list:
+    exe = os.environ.get(env_name)
+    if not exe:
+        raise unittest.SkipTest(f"{env_name} is not set")
+    prefix = shlex.split(os.environ.get("EMULATOR", ""))
+    return prefix + [exe]
+
+
+def records(*lines) -> bytes:
+    """The bytes of records as the programs write them: each ends with CR LF."""
+    return b"".join((l.encode("latin-1") if isinstance(l, str) else l) + CRLF for l in lines)
+
+
+class ProgramTest(unittest.TestCase):
+    """Base class: self.run_in(files, stdin) runs the program in a fresh folder."""
+
+    PROGRAM_ENV = ""
+    TIMEOUT = 120
+
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory(prefix="bb-")
+        self.addCleanup(self._tmp.cleanup)
+        self.dir = Path(self._tmp.name)
+
+    def run_in(self, files=None, stdin=b"\n", args=(), dir=None) -> Run:
+        where = Path(dir) if dir else self.dir
+        for name, content in (files or {}).items():
+            path = where / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_bytes(content.encode("latin-1") if isinstance(content, str) else content)
+        cmd = program(self.PROGRAM_ENV) + list(args)
+        proc = subprocess.run(
+            cmd,
+            cwd=where,
+            input=stdin.encode("latin-1") if isinstance(stdin, str) else stdin,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            timeout=self.TIMEOUT,
+        )
+        left = {p.name: p.read_bytes() for p in where.iterdir() if p.is_file()}
+        return Run(proc.returncode, proc.stdout, proc.stderr, where, left)
+
+    def abspath(self, name: str, dir=None) -> str:
+        """The absolute path that failure reports show for a file in the run folder."""
+        return str((Path(dir) if dir else self.dir) / name)
