@@ -39,6 +39,10 @@ class ActiveRoutine {
 // Ends the run with no text and exit status 0.
 [[noreturn]] void plain_stop();
 
+// A stop the program decides on itself after printing its own lines: no
+// further text, exit status `status`.
+[[noreturn]] void stop_with_status(int status);
+
 // Prints the failure report for `unit` (first line on stderr:
 // "runerr: severe (N): " and the catalogue text) and ends the run with
 // exit status `report`.
