@@ -1,0 +1,212 @@
+// The file table, open-or-create, close, and writing out pending records.
+#include "freefmt/files.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+
+#include "freefmt/file_table.h"
+
+namespace freefmt {
+namespace detail {
+namespace {
+
+constexpr std::size_t output_block = 1 << 16;
+
+std::vector<std::unique_ptr<OpenFile>>& table() {
+  static std::vector<std::unique_ptr<OpenFile>> files = [] {
+    prepare_console_streams();
+    std::vector<std::unique_ptr<OpenFile>> v;
+    auto in = std::make_unique<OpenFile>();
+    in->unit = console_input;
+    in->path = "stdin";
+    in->stream = stdin;
+    in->console = true;
+    auto out = std::make_unique<OpenFile>();
+    out->unit = console_output;
+    out->path = "stdout";
+    out->stream = stdout;
+    out->console = true;
+    out->writable = true;
+    out->cut_done = true;
+    v.push_back(std::move(in));
+    v.push_back(std::move(out));
+    return v;
+  }();
+  return files;
+}
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+bool is_one_of(std::error_code e, std::initializer_list<std::errc> reasons) {
+  for (std::errc r : reasons) {
+    if (e == r) return true;
+  }
+  return false;
+}
+
+Report report_for_open_error(std::error_code e) {
+  if (is_one_of(e, {std::errc::no_such_file_or_directory, std::errc::not_a_directory})) return file_not_found;
+  if (is_one_of(e, {std::errc::filename_too_long, std::errc::invalid_argument, std::errc::illegal_byte_sequence})) {
+    return file_name_error;
+  }
+  if (is_one_of(e, {std::errc::permission_denied, std::errc::operation_not_permitted,
+                    std::errc::read_only_file_system})) {
+    return Report::permission_denied;
+  }
+  if (is_one_of(e, {std::errc::no_such_device, std::errc::no_such_device_or_address})) return Report::no_such_device;
+  return open_failure;
+}
+
+std::string_view trim_blanks(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+// The path reports show: the name made absolute against the current
+// directory, with any NUL byte spelled out so the line stays one line.
+std::string shown_path(std::string_view name) {
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  std::filesystem::path p(std::string(name.begin(), name.end()));
+  std::string shown = (p.is_absolute() || ec) ? p.string() : (cwd / p).string();
+  std::string clean;
+  for (char c : shown) {
+    if (c == '\0') {
+      clean += "\\0";
+    } else {
+      clean += c;
+    }
+  }
+  return clean;
+}
+
+}  // namespace
+
+OpenFile* find_file(int unit) {
+  for (auto& f : table()) {
+    if (f->unit == unit) return f.get();
+  }
+  return nullptr;
+}
+
+OpenFile& file_for(int unit) {
+  OpenFile* f = find_file(unit);
+  if (f == nullptr) fail_report_for(open_failure, unit, "(unit not open)");
+  return *f;
+}
+
+void flush_output(OpenFile& file) {
+  if (file.out.empty()) return;
+  errno = 0;
+  bool ok = std::fwrite(file.out.data(), 1, file.out.size(), file.stream) == file.out.size();
+  if (ok && file.console) ok = std::fflush(file.stream) == 0;
+  // Dropped even when refused: the report that follows closes this file too.
+  file.out.clear();
+  if (!ok) {
+    std::error_code e = last_error();
+    fail_report_for(error_during_write, file.unit, file.path, reason_text(e));
+  }
+}
+
+void release_file(int unit, bool report_errors) {
+  auto& files = table();
+  for (auto it = files.begin(); it != files.end(); ++it) {
+    if ((*it)->unit != unit || (*it)->console) continue;
+    // Taken out of the table first: a report raised here closes the other
+    // files but must not come back to this one.
+    std::unique_ptr<OpenFile> file = std::move(*it);
+    files.erase(it);
+    std::size_t size = file->out.size();
+    errno = 0;
+    bool ok = size == 0 || std::fwrite(file->out.data(), 1, size, file->stream) == size;
+    std::error_code e = last_error();
+    if (std::fclose(file->stream) != 0 && ok) {
+      ok = false;
+      e = last_error();
+    }
+    if (!ok && report_errors) fail_report_for(error_during_write, file->unit, file->path, reason_text(e));
+    return;
+  }
+}
+
+void close_all_files(bool report_errors) {
+  auto& files = table();
+  while (files.size() > 2) release_file(files.back()->unit, report_errors);
+  OpenFile& out = *find_file(console_output);
+  if (report_errors) {
+    flush_output(out);
+  } else {
+    std::fwrite(out.out.data(), 1, out.out.size(), out.stream);
+    out.out.clear();
+  }
+  std::fflush(stdout);
+}
+
+std::string reason_text(std::error_code error) { return error.message(); }
+
+}  // namespace detail
+
+void open_file(int unit, std::string_view name) {
+  using namespace detail;
+  if (unit == console_input || unit == console_output) return;
+  if (find_file(unit) != nullptr) release_file(unit, true);
+
+  std::string_view bare = trim_blanks(name);
+  std::string shown = shown_path(bare);
+  // A name with a NUL byte in it would open the file its first part names.
+  if (bare.find('\0') != std::string_view::npos) {
+    fail_report_for(file_name_error, unit, shown, "the file name holds a NUL byte");
+  }
+  std::string path(bare);
+
+  bool writable = true;
+  errno = 0;
+  std::FILE* stream = std::fopen(path.c_str(), "r+b");
+  if (stream == nullptr) {
+    std::error_code e = last_error();
+    if (is_one_of(e, {std::errc::permission_denied, std::errc::operation_not_permitted,
+                      std::errc::read_only_file_system, std::errc::is_a_directory})) {
+      // Write access refused: open for reading only.
+      writable = false;
+      errno = 0;
+      stream = std::fopen(path.c_str(), "rb");
+    } else if (e == std::errc::no_such_file_or_directory) {
+      // Missing: create it empty ("a" never cuts a file that appeared
+      // meanwhile), then open it like an existing one.
+      errno = 0;
+      std::FILE* created = std::fopen(path.c_str(), "ab");
+      if (created != nullptr) {
+        std::fclose(created);
+        errno = 0;
+        stream = std::fopen(path.c_str(), "r+b");
+      }
+    }
+    if (stream == nullptr) {
+      std::error_code why = errno != 0 ? last_error() : e;
+      fail_report_for(report_for_open_error(why), unit, shown, reason_text(why));
+    }
+  }
+  // Our own buffers do the blocking; the stream's would only copy again.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+
+  auto file = std::make_unique<OpenFile>();
+  file->unit = unit;
+  file->path = shown;
+  file->stream = stream;
+  file->writable = writable;
+  file->out.reserve(output_block);
+  table().push_back(std::move(file));
+}
+
+void close_file(int unit) {
+  using namespace detail;
+  if (unit == console_output) {
+    flush_output(*find_file(console_output));
+    return;
+  }
+  release_file(unit, true);
+}
+
+}  // namespace freefmt

@@ -1,0 +1,378 @@
+// Records are taken from large blocks of the file; the free-format read
+// splits them into values and converts each with std::from_chars. The common
+// spellings go straight to from_chars; the rare ones (a leading '+', D or Q
+// exponents, "1.5-3") are first rewritten into its form.
+#include "freefmt/read.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "freefmt/file_table.h"
+
+namespace freefmt {
+namespace {
+
+using detail::OpenFile;
+
+constexpr std::size_t input_block = 1 << 18;
+
+[[noreturn]] void fail_at_record(Report report, const OpenFile& file, std::string_view what) {
+  std::string where = "record " + std::to_string(file.records_read) + " of unit " + std::to_string(file.unit);
+  detail::fail_report_for(report, file.unit, file.path, where + (what.empty() ? "" : ": ") + std::string(what));
+}
+
+[[noreturn]] void fail_at_end(const OpenFile& file) {
+  detail::fail_report_for(end_of_file_during_read, file.unit, file.path,
+                          "end of file after record " + std::to_string(file.records_read) + " of unit " +
+                              std::to_string(file.unit));
+}
+
+// Reads more of the file behind the unread part of the block, growing the
+// block when a record fills all of it.
+void refill(OpenFile& file) {
+  if (file.in_pos > 0) {
+    std::memmove(file.in.data(), file.in.data() + file.in_pos, file.in_end - file.in_pos);
+    file.in_end -= file.in_pos;
+    file.in_pos = 0;
+  }
+  if (file.in.size() < input_block) file.in.resize(input_block);
+  if (file.in_end == file.in.size()) file.in.resize(file.in.size() * 2);
+
+  errno = 0;
+  if (file.console) {
+    // The console is read a line at a time: a block read would wait for more
+    // lines than the user has typed.
+    int c = 0;
+    while (file.in_end < file.in.size() && (c = std::getc(file.stream)) != EOF) {
+      file.in[file.in_end++] = static_cast<char>(c);
+      if (c == '\n') return;
+    }
+    if (c != EOF) return;
+  } else {
+    std::size_t got = std::fread(file.in.data() + file.in_end, 1, file.in.size() - file.in_end, file.stream);
+    file.in_end += got;
+    if (got > 0) return;
+  }
+  if (std::ferror(file.stream)) {
+    std::error_code e(errno, std::generic_category());
+    fail_at_record(error_during_read, file, detail::reason_text(e));
+  }
+  file.in_at_end = true;
+}
+
+// The next record without its line end, or false at the end of the file.
+bool next_record(OpenFile& file, std::string_view& record) {
+  std::size_t searched = file.in_pos;
+  for (;;) {
+    const char* begin = file.in.data() + file.in_pos;
+    const void* lf = std::memchr(file.in.data() + searched, '\n', file.in_end - searched);
+    if (lf != nullptr) {
+      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+      file.in_pos += length + 1;
+      if (length > 0 && begin[length - 1] == '\r') --length;
+      record = {begin, length};
+      ++file.records_read;
+      return true;
+    }
+    if (file.in_at_end) {
+      if (file.in_pos == file.in_end) return false;
+      record = {begin, file.in_end - file.in_pos};  // a last line without LF
+      file.in_pos = file.in_end;
+      ++file.records_read;
+      return true;
+    }
+    std::size_t scanned = file.in_end - file.in_pos;
+    refill(file);
+    searched = file.in_pos + scanned;
+  }
+}
+
+bool take_record(OpenFile& file, std::string_view& record, AtEnd at_end) {
+  if (next_record(file, record)) return true;
+  if (at_end == AtEnd::report) fail_at_end(file);
+  return false;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_case(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (lower(text[i]) != word[i]) return false;
+  }
+  return true;
+}
+
+enum class Conversion { ok, syntax, overflow };
+
+struct Converted {
+  Conversion outcome;
+  double value;
+};
+
+// The spelling of a number: [sign] digits [. digits] [exponent], where the
+// exponent is E, D or Q (either case) with an optional sign and digits, or a
+// sign and digits directly. Found by one scan; `standard` tells whether
+// from_chars can take the text as it stands.
+struct Spelling {
+  bool valid = false;
+  bool standard = true;
+  std::size_t mantissa_begin = 0;  // after the sign
+  std::size_t mantissa_end = 0;
+  std::size_t exponent_begin = 0;  // at the exponent's sign or first digit
+  std::size_t first_significant = 0;
+  long long leading_magnitude = 0;  // decimal position of the first significant digit
+};
+
+Spelling scan_number(std::string_view s) {
+  Spelling sp;
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  if (i < n && (s[i] == '+' || s[i] == '-')) {
+    if (s[i] == '+') sp.standard = false;
+    ++i;
+  }
+  sp.mantissa_begin = i;
+  std::size_t digits = 0;
+  long long integer_digits = 0;
+  long long leading_zeros_after_point = 0;
+  bool seen_significant = false;
+  while (i < n && is_digit(s[i])) {
+    if (s[i] != '0' || seen_significant) {
+      seen_significant = true;
+      ++integer_digits;
+    }
+    ++i;
+    ++digits;
+  }
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && is_digit(s[i])) {
+      if (!seen_significant) {
+        if (s[i] == '0') {
+          ++leading_zeros_after_point;
+        } else {
+          seen_significant = true;
+        }
+      }
+      ++i;
+      ++digits;
+    }
+  }
+  if (digits == 0) return sp;
+  sp.mantissa_end = i;
+  long long exponent = 0;
+  if (i < n) {
+    char c = s[i];
+    if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q') {
+      if (c != 'e' && c != 'E') sp.standard = false;
+      ++i;
+    } else if (c == '+' || c == '-') {
+      sp.standard = false;
+    } else {
+      return sp;
+    }
+    sp.exponent_begin = i;
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) {
+      negative = s[i] == '-';
+      ++i;
+    }
+    std::size_t exponent_digits = 0;
+    while (i < n && is_digit(s[i])) {
+      // Saturates far beyond any double's range; only its size matters then.
+      if (exponent < 100'000'000) exponent = exponent * 10 + (s[i] - '0');
+      ++i;
+      ++exponent_digits;
+    }
+    if (exponent_digits == 0 || i != n) return sp;
+    if (negative) exponent = -exponent;
+  }
+  sp.valid = true;
+  sp.leading_magnitude = (integer_digits > 0 ? integer_digits : -leading_zeros_after_point) + exponent;
+  return sp;
+}
+
+Converted convert_real(std::string_view s) {
+  if (s.empty()) return {Conversion::syntax, 0};
+  // The words inf, infinity and nan, with an optional sign.
+  {
+    std::string_view word = s;
+    bool negative = false;
+    if (word[0] == '+' || word[0] == '-') {
+      negative = word[0] == '-';
+      word.remove_prefix(1);
+    }
+    if (!word.empty() && (lower(word[0]) == 'i' || lower(word[0]) == 'n')) {
+      if (equals_ignoring_case(word, "inf") || equals_ignoring_case(word, "infinity")) {
+        return {Conversion::ok, negative ? -std::numeric_limits<double>::infinity()
+                                         : std::numeric_limits<double>::infinity()};
+      }
+      if (equals_ignoring_case(word, "nan")) {
+        return {Conversion::ok, negative ? -std::numeric_limits<double>::quiet_NaN()
+                                         : std::numeric_limits<double>::quiet_NaN()};
+      }
+      return {Conversion::syntax, 0};
+    }
+  }
+
+  Spelling sp = scan_number(s);
+  if (!sp.valid) return {Conversion::syntax, 0};
+
+  const char* first = s.data() + (s[0] == '+' ? 1 : 0);
+  const char* last = s.data() + s.size();
+  thread_local std::string rewritten;
+  if (!sp.standard) {
+    // [-]mantissa e [sign] digits
+    rewritten.clear();
+    if (s[0] == '-') rewritten.push_back('-');
+    rewritten.append(s.data() + sp.mantissa_begin, sp.mantissa_end - sp.mantissa_begin);
+    if (sp.exponent_begin > 0) {
+      rewritten.push_back('e');
+      rewritten.append(s.data() + sp.exponent_begin, s.size() - sp.exponent_begin);
+    }
+    first = rewritten.data();
+    last = first + rewritten.size();
+  }
+  double value = 0;
+  auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large overflows (an error); too small underflows to zero.
+    if (sp.leading_magnitude > 0) return {Conversion::overflow, 0};
+    return {Conversion::ok, s[0] == '-' ? -0.0 : 0.0};
+  }
+  if (ec != std::errc() || end != last) return {Conversion::syntax, 0};
+  return {Conversion::ok, value};
+}
+
+// A value that starts like a truth value (T, F, .T, .F) is a conversion
+// error, not a syntax error.
+bool looks_logical(std::string_view s) {
+  std::size_t i = (s.size() > 1 && s[0] == '.') ? 1 : 0;
+  char c = lower(s[i]);
+  return c == 't' || c == 'f';
+}
+
+double to_real_or_fail(const OpenFile& file, std::string_view value) {
+  Converted c = convert_real(value);
+  if (c.outcome == Conversion::ok) return c.value;
+  Report report = (c.outcome == Conversion::overflow || looks_logical(value)) ? input_conversion_error : syntax_error;
+  std::string shown;
+  for (char ch : value.substr(0, 40)) shown += (ch >= ' ' && ch <= '~') ? ch : '?';
+  if (value.size() > 40) shown += "...";
+  fail_at_record(report, file, "value \"" + shown + "\"");
+}
+
+std::int32_t truncated_integer(double x) {
+  // Out of range (NaN included) reads as the most negative integer.
+  if (!(x > -2147483649.0 && x < 2147483648.0)) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(x);
+}
+
+// Fills `count` items from `first` on with one value.
+void assign(const OpenFile& file, std::span<const ReadItem> items, std::size_t first, std::size_t count,
+            std::string_view value) {
+  double x = to_real_or_fail(file, value);
+  for (std::size_t k = first; k < first + count && k < items.size(); ++k) {
+    if (double* const* real = std::get_if<double*>(&items[k])) {
+      **real = x;
+    } else {
+      *std::get<std::int32_t*>(items[k]) = truncated_integer(x);
+    }
+  }
+}
+
+// "r*v" or "r*": the repeat count r (at least 1) and what follows the star.
+bool split_repeat(std::string_view value, std::size_t& repeat, std::string_view& repeated) {
+  std::size_t star = value.find('*');
+  if (star == std::string_view::npos || star == 0) return false;
+  std::size_t r = 0;
+  for (std::size_t i = 0; i < star; ++i) {
+    if (!is_digit(value[i])) return false;
+    r = std::min<std::size_t>(r * 10 + static_cast<std::size_t>(value[i] - '0'), 1'000'000'000);
+  }
+  if (r == 0) return false;  // "0*" repeats nothing: not a valid count
+  repeat = r;
+  repeated = value.substr(star + 1);
+  return true;
+}
+
+}  // namespace
+
+ReadStatus read_text_line(int unit, std::span<char> field, AtEnd at_end) {
+  OpenFile& file = detail::file_for(unit);
+  std::string_view record;
+  if (!take_record(file, record, at_end)) return ReadStatus::end_of_file;
+  std::size_t n = std::min(record.size(), field.size());
+  std::copy_n(record.data(), n, field.data());
+  std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
+  return ReadStatus::ok;
+}
+
+ReadStatus read_text_line(int unit, double& raw, AtEnd at_end) {
+  char bytes[sizeof(double)];
+  ReadStatus status = read_text_line(unit, std::span<char>(bytes), at_end);
+  if (status == ReadStatus::ok) std::memcpy(&raw, bytes, sizeof raw);
+  return status;
+}
+
+ReadStatus skip_line(int unit, AtEnd at_end) {
+  OpenFile& file = detail::file_for(unit);
+  std::string_view record;
+  return take_record(file, record, at_end) ? ReadStatus::ok : ReadStatus::end_of_file;
+}
+
+ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end) {
+  OpenFile& file = detail::file_for(unit);
+  std::size_t next = 0;
+  // A value was taken and the comma that may follow it is its separator,
+  // not a null value; record ends count as blanks and do not change that.
+  bool after_value = false;
+  while (next < items.size()) {
+    std::string_view record;
+    if (!take_record(file, record, at_end)) return ReadStatus::end_of_file;
+    std::size_t i = 0;
+    const std::size_t n = record.size();
+    while (next < items.size()) {
+      while (i < n && is_blank(record[i])) ++i;
+      if (i == n) break;
+      if (record[i] == ',') {
+        if (!after_value) ++next;  // a null value: the item keeps its value
+        after_value = false;
+        ++i;
+        continue;
+      }
+      if (record[i] == '/') return ReadStatus::ok;  // the remaining items keep their values
+      std::size_t end = i;
+      while (end < n && !ends_value(record[end])) ++end;
+      std::string_view value = record.substr(i, end - i);
+      i = end;
+
+      std::size_t repeat = 1;
+      std::string_view repeated;
+      if (split_repeat(value, repeat, repeated)) {
+        if (!repeated.empty()) assign(file, items, next, repeat, repeated);
+        next += std::min(repeat, items.size() - next);
+      } else {
+        assign(file, items, next, 1, value);
+        ++next;
+      }
+      after_value = true;
+    }
+  }
+  return ReadStatus::ok;
+}
+
+ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_end) {
+  return read_free(unit, std::span<const ReadItem>(items.begin(), items.size()), at_end);
+}
+
+}  // namespace freefmt

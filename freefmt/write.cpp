@@ -1,0 +1,142 @@
+// The free-format write, the fixed-format text write and the E21.12E3 write.
+#include "freefmt/write.h"
+
+#include <filesystem>
+
+#include "freefmt/fields.h"
+#include "freefmt/file_table.h"
+
+namespace freefmt {
+namespace {
+
+constexpr std::size_t free_record_length = 80;
+constexpr std::size_t output_block = 1 << 16;
+
+// The first record written to a file removes its old content; a file opened
+// for reading only cannot take one.
+detail::OpenFile& output_file(int unit) {
+  detail::OpenFile& file = detail::file_for(unit);
+  if (!file.cut_done) {
+    if (!file.writable) {
+      detail::fail_report_for(error_during_write, unit, file.path, "the file is open for reading only");
+    }
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file.path, ec)) std::filesystem::resize_file(file.path, 0, ec);
+    if (ec || std::fseek(file.stream, 0, SEEK_SET) != 0) {
+      detail::fail_report_for(error_during_write, unit, file.path, detail::reason_text(ec));
+    }
+    file.cut_done = true;
+  }
+  return file;
+}
+
+void put(detail::OpenFile& file, std::string_view text) { file.out.insert(file.out.end(), text.begin(), text.end()); }
+
+void end_record(detail::OpenFile& file) {
+  file.out.push_back('\r');
+  file.out.push_back('\n');
+  if (file.console || file.out.size() >= output_block) detail::flush_output(file);
+}
+
+// Lays out one free-format write record by record.
+class FreeRecord {
+ public:
+  explicit FreeRecord(detail::OpenFile& file) : file_(file) {}
+
+  void text(std::string_view t) {
+    bool blank = leading_blank_pending_ || after_number_;
+    if (column_ > 0 && column_ + t.size() + (blank ? 1 : 0) > free_record_length) {
+      next_record();
+      blank = true;
+    }
+    if (blank) put_blank();
+    // A text longer than a whole record goes on in the next ones, each again
+    // beginning with one blank.
+    while (t.size() > free_record_length - column_) {
+      std::size_t part = free_record_length - column_;
+      put(file_, t.substr(0, part));
+      t.remove_prefix(part);
+      next_record();
+      put_blank();
+    }
+    put(file_, t);
+    column_ += t.size();
+    after_number_ = false;
+  }
+
+  template <std::size_t W>
+  void number(const std::array<char, W>& field) {
+    if (W > free_record_length - column_) next_record();
+    put(file_, {field.data(), W});
+    column_ += W;
+    leading_blank_pending_ = false;
+    after_number_ = true;
+  }
+
+  void finish() { end_record(file_); }
+
+ private:
+  void next_record() {
+    end_record(file_);
+    column_ = 0;
+    leading_blank_pending_ = true;
+    after_number_ = false;
+  }
+
+  void put_blank() {
+    put(file_, " ");
+    ++column_;
+    leading_blank_pending_ = false;
+  }
+
+  detail::OpenFile& file_;
+  std::size_t column_ = 0;
+  bool leading_blank_pending_ = true;
+  bool after_number_ = false;
+};
+
+}  // namespace
+
+void write_free(int unit, std::span<const WriteItem> items) {
+  FreeRecord record(output_file(unit));
+  for (const WriteItem& item : items) {
+    if (const auto* t = std::get_if<std::string_view>(&item)) {
+      record.text(*t);
+    } else if (const auto* x = std::get_if<double>(&item)) {
+      record.number(real_field(*x));
+    } else {
+      record.number(integer_field(std::get<std::int32_t>(item)));
+    }
+  }
+  record.finish();
+}
+
+void write_free(int unit, std::initializer_list<WriteItem> items) {
+  write_free(unit, std::span<const WriteItem>(items.begin(), items.size()));
+}
+
+void write_text_line(int unit, std::string_view text) {
+  detail::OpenFile& file = output_file(unit);
+  put(file, text);
+  end_record(file);
+}
+
+void write_fixed_e(int unit, std::span<const double> values) {
+  detail::OpenFile& file = output_file(unit);
+  for (std::size_t i = 0; i < values.size(); i += 2) {
+    auto first = exponent_field(values[i]);
+    put(file, {first.data(), first.size()});
+    if (i + 1 < values.size()) {
+      auto second = exponent_field(values[i + 1]);
+      put(file, {second.data(), second.size()});
+    }
+    end_record(file);
+  }
+}
+
+void write_fixed_e(int unit, double first, double second) {
+  const double values[2] = {first, second};
+  write_fixed_e(unit, values);
+}
+
+}  // namespace freefmt
