@@ -26,6 +26,7 @@ struct OpenFile {
   std::size_t in_pos = 0;
   std::size_t in_end = 0;
   bool in_at_end = false;
+  bool nothing_read_yet = true;  // for the byte-order mark at the start of a file
   std::int64_t records_read = 0;
 
   // Writing: records collect in `out` and go to the stream in large blocks

@@ -56,6 +56,12 @@ void refill(OpenFile& file) {
   } else {
     std::size_t got = std::fread(file.in.data() + file.in_end, 1, file.in.size() - file.in_end, file.stream);
     file.in_end += got;
+    if (file.nothing_read_yet) {
+      file.nothing_read_yet = false;
+      // Editors on Windows often start UTF-8 text with a byte-order mark; it
+      // is not part of the first record.
+      if (file.in_end >= 3 && std::memcmp(file.in.data(), "\xEF\xBB\xBF", 3) == 0) file.in_pos = 3;
+    }
     if (got > 0) return;
   }
   if (std::ferror(file.stream)) {
