@@ -1,0 +1,109 @@
+"""The ways a run ends, through freefmt_probe: exit status, the first stderr
+line, and the files that stay behind with their records."""
+
+import os
+import unittest
+
+from harness import ProgramTest, records
+
+
+class RunEnd(ProgramTest):
+    PROGRAM_ENV = "FREEFMT_PROBE"
+
+    def test_normal_end_plain_stop_and_own_stop_keep_records(self):
+        for end, status in (["end"], 0), (["stop"], 0), (["status", "1"], 1):
+            with self.subTest(end=end):
+                run = self.run_in(args=["open", "20", "out.txt", "line", "20", "kept", "free", "6", "shown"] + end)
+                self.assertEqual(run.status, status)
+                self.assertEqual(run.stdout, records(" shown"))
+                self.assertEqual(run.stderr, b"")
+                self.assertEqual(run.files["out.txt"], records("kept"))
+
+    def test_failure_report_closes_files_with_their_records(self):
+        run = self.run_in(args=["open", "20", "out.txt", "line", "20", "kept",
+                                "open", "81", "input.txt", "reals", "81", "1"])
+        self.assertEqual(run.status, 24)
+        self.assertEqual(run.stderr_first_line,
+                         "runerr: severe (24): end-of-file during read, unit 81, file " + self.abspath("input.txt"))
+        self.assertEqual(run.files["out.txt"], records("kept"))
+        self.assertEqual(run.files["input.txt"], b"")  # created empty by the open
+
+    def test_value_errors_name_the_record(self):
+        cases = [
+            ("1.5#", 59), ("abc", 59), ("2.0x", 59), ("1.2.3", 59), ("--1", 59), ("#", 59), ("0*3", 59),
+            ("time", 64), ("F", 64), (".true.", 64), ("1e400", 64),
+        ]
+        for value, report in cases:
+            with self.subTest(value=value):
+                run = self.run_in({"data.txt": f"1\n\n2 {value}\n"}, args=["open", "192", "data.txt", "reals", "192", "3"])
+                self.assertEqual(run.status, report)
+                messages = {59: "free-format I/O syntax error", 64: "input conversion error"}
+                self.assertEqual(run.stderr_first_line,
+                                 f"runerr: severe ({report}): {messages[report]}, unit 192, file " + self.abspath("data.txt"))
+                self.assertIn("record 3 of unit 192", run.stderr.decode())
+
+    def test_value_after_the_last_item_is_not_read(self):
+        run = self.run_in({"data.txt": "1.5 #\n"}, args=["open", "192", "data.txt", "reals", "192", "1"])
+        self.assertEqual((run.status, run.stdout), (0, records("   1.50000000000000     ")))
+
+    def test_open_refusals(self):
+        (self.dir / "regular").write_text("x")
+        (self.dir / "folder").mkdir()
+        cases = [
+            ("missing/x.txt", 29, "file not found"),
+            ("regular/x.txt", 29, "file not found"),
+            ("n" * 300, 43, "file name specification error"),
+        ]
+        for name, report, message in cases:
+            with self.subTest(name=name[:20]):
+                run = self.run_in(args=["open", "192", name, "reals", "192", "1"])
+                self.assertEqual(run.status, report)
+                self.assertEqual(run.stderr_first_line,
+                                 f"runerr: severe ({report}): {message}, unit 192, file " + self.abspath(name))
+
+    def test_a_nul_byte_in_a_name_never_opens_the_file_before_it(self):
+        run = self.run_in(args=["open", "192", "data\\0.txt", "end"])
+        self.assertEqual(run.status, 43)
+        self.assertTrue(run.stderr_first_line.startswith(
+            "runerr: severe (43): file name specification error, unit 192, file " + self.abspath("data")))
+        self.assertEqual(sorted(os.listdir(self.dir)), [])
+
+    def test_a_folder_given_as_a_file_is_a_read_error(self):
+        (self.dir / "folder").mkdir()
+        run = self.run_in(args=["open", "192", "folder", "reals", "192", "1"])
+        self.assertIn(run.status, (39, 30))
+        self.assertTrue(run.stderr_first_line.startswith(f"runerr: severe ({run.status}): "))
+        self.assertTrue(run.stderr_first_line.endswith("unit 192, file " + self.abspath("folder")))
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_a_refused_write_is_report_38_when_the_buffer_goes_out(self):
+        os.symlink("/dev/full", self.dir / "full.txt")
+        run = self.run_in(args=["open", "20", "kept.txt", "line", "20", "kept",
+                                "open", "501", "full.txt", "line", "501", "lost", "end"])
+        self.assertEqual(run.status, 38)
+        self.assertEqual(run.stderr_first_line,
+                         "runerr: severe (38): error during write, unit 501, file " + self.abspath("full.txt"))
+        self.assertEqual(run.files["kept.txt"], records("kept"))
+
+    def test_end_of_console_input(self):
+        for stdin in (b"", b"1 2"):
+            with self.subTest(stdin=stdin):
+                run = self.run_in(stdin=stdin, args=["reals", "5", "3"])
+                self.assertEqual(run.status, 24)
+                self.assertEqual(run.stderr_first_line, "runerr: severe (24): end-of-file during read, unit 5, file stdin")
+
+    def test_console_free_read_waits_past_empty_lines(self):
+        run = self.run_in(stdin=b"\n\n 4.5\n", args=["reals", "5", "1"])
+        self.assertEqual((run.status, run.stdout), (0, records("   4.50000000000000     ")))
+
+    def test_closing_a_unit_never_opened_does_nothing(self):
+        run = self.run_in(args=["close", "99", "end"])
+        self.assertEqual((run.status, run.stderr), (0, b""))
+
+    def test_a_file_that_gets_no_record_keeps_its_content(self):
+        run = self.run_in({"old.txt": "old\r\n"}, args=["open", "501", "old.txt", "close", "501", "end"])
+        self.assertEqual(run.files["old.txt"], b"old\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
