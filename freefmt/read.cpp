@@ -283,17 +283,19 @@ std::int32_t truncated_integer(double x) {
   return static_cast<std::int32_t>(x);
 }
 
+void store(const ReadItem& item, double x) {
+  if (double* const* real = std::get_if<double*>(&item)) {
+    **real = x;
+  } else {
+    *std::get<std::int32_t*>(item) = truncated_integer(x);
+  }
+}
+
 // Fills `count` items from `first` on with one value.
 void assign(const OpenFile& file, std::span<const ReadItem> items, std::size_t first, std::size_t count,
             std::string_view value) {
   double x = to_real_or_fail(file, value);
-  for (std::size_t k = first; k < first + count && k < items.size(); ++k) {
-    if (double* const* real = std::get_if<double*>(&items[k])) {
-      **real = x;
-    } else {
-      *std::get<std::int32_t*>(items[k]) = truncated_integer(x);
-    }
-  }
+  for (std::size_t k = first; k < first + count && k < items.size(); ++k) store(items[k], x);
 }
 
 // "r*v" or "r*": the repeat count r (at least 1) and what follows the star.
@@ -345,23 +347,37 @@ ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end) {
   while (next < items.size()) {
     std::string_view record;
     if (!take_record(file, record, at_end)) return ReadStatus::end_of_file;
-    std::size_t i = 0;
-    const std::size_t n = record.size();
+    const char* p = record.data();
+    const char* const end = p + record.size();
     while (next < items.size()) {
-      while (i < n && is_blank(record[i])) ++i;
-      if (i == n) break;
-      if (record[i] == ',') {
+      while (p < end && is_blank(*p)) ++p;
+      if (p == end) break;
+      if (*p == ',') {
         if (!after_value) ++next;  // a null value: the item keeps its value
         after_value = false;
-        ++i;
+        ++p;
         continue;
       }
-      if (record[i] == '/') return ReadStatus::ok;  // the remaining items keep their values
-      std::size_t end = i;
-      while (end < n && !ends_value(record[end])) ++end;
-      std::string_view value = record.substr(i, end - i);
-      i = end;
+      if (*p == '/') return ReadStatus::ok;  // the remaining items keep their values
+      after_value = true;
 
+      // The common case: a plain number that from_chars takes whole, ending
+      // where the value ends. (A value ending in a letter or ')' may be one
+      // of from_chars' own words, which have their own rules here.)
+      double x = 0;
+      auto [number_end, ec] = std::from_chars(p, end, x);
+      if (ec == std::errc() && (number_end == end || ends_value(*number_end)) &&
+          (is_digit(number_end[-1]) || number_end[-1] == '.')) {
+        store(items[next], x);
+        ++next;
+        p = number_end;
+        continue;
+      }
+
+      const char* value_end = p;
+      while (value_end < end && !ends_value(*value_end)) ++value_end;
+      std::string_view value(p, static_cast<std::size_t>(value_end - p));
+      p = value_end;
       std::size_t repeat = 1;
       std::string_view repeated;
       if (split_repeat(value, repeat, repeated)) {
@@ -371,7 +387,6 @@ ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end) {
         assign(file, items, next, 1, value);
         ++next;
       }
-      after_value = true;
     }
   }
   return ReadStatus::ok;
