@@ -1,0 +1,337 @@
+#include "hbloss/llcloop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "freefmt/files.h"
+#include "freefmt/read.h"
+#include "freefmt/run_end.h"
+#include "freefmt/write.h"
+#include "hbloss/util.h"
+
+namespace hbloss {
+namespace {
+
+using namespace std::string_view_literals;
+using freefmt::console_input;
+using freefmt::console_output;
+
+std::string_view whole(const Text68& text) { return {text.data(), text.size()}; }
+std::string_view whole(const Text168& text) { return {text.data(), text.size()}; }
+
+bool all_blank(const Text168& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+// Line 1 of input.txt is the data file name, line 2 the start time t1; the
+// first later line that is neither a remark ("#") nor blank is the labels
+// line, and nothing after it is read.
+void read_control_file(Text68& data_file, double& t1, Columns& columns, bool& labels_line_found) {
+  freefmt::ActiveRoutine scope{"read_control_file", "llcloop"};
+  freefmt::open_file(control_unit, "input.txt");
+  freefmt::read_text_line(control_unit, data_file);
+  freefmt::read_free(control_unit, {&t1});
+
+  Text168 lin168;
+  labels_line_found = false;
+  while (freefmt::read_text_line(control_unit, lin168, freefmt::AtEnd::branch) == freefmt::ReadStatus::ok) {
+    if (lin168[0] == '#' || all_blank(lin168)) continue;
+    const std::int32_t width = static_cast<std::int32_t>(lin168.size());
+    chk_col(whole(lin168), columns.ic_vm, columns.ic_vdhi, columns.ic_vload, columns.ic_id1, columns.ic_id2,
+            columns.ic_iload, width);
+    labels_line_found = true;
+    break;
+  }
+  freefmt::close_file(control_unit);
+}
+
+// Value `column` of a data line; a column beyond those read is never filled
+// and reads as 0.
+double column_value(const LineValues& line, std::int32_t column) {
+  if (column < 1 || column > values_per_line) return 0.0;
+  return line[static_cast<std::size_t>(column - 1)];
+}
+
+void store_point(const LineValues& line, const Columns& columns, PointTables& points) {
+  points.tim.push_back(line[0]);
+  points.vm.push_back(column_value(line, columns.ic_vm));
+  points.vdhi.push_back(column_value(line, columns.ic_vdhi));
+  points.aid1.push_back(column_value(line, columns.ic_id1));
+  points.aid2.push_back(column_value(line, columns.ic_id2));
+  points.vload.push_back(column_value(line, columns.ic_vload));
+  points.aiload.push_back(column_value(line, columns.ic_iload));
+}
+
+void reserve_points(PointTables& points) {
+  for (std::vector<double>* table : {&points.tim, &points.vm, &points.vdhi, &points.aid1, &points.aid2,
+                                     &points.vload, &points.aiload}) {
+    table->reserve(points_reserved);
+  }
+}
+
+struct InformationRecord {
+  bool fixed;  // written as it stands, without the leading blank of a free-format line
+  std::string_view text;
+};
+
+// The information text; three records are example lines of input.txt and
+// appear exactly as they would stand in the file (row 31 with its TABs).
+constexpr std::array<InformationRecord, 52> information_text{{
+    {false, "==>Half bridge switching loss calculator"},
+    {false, "For LTSpice simulation"},
+    {false, "Mini program to integrate power after LTSpice simulation"},
+    {false, "Basic output circuit:"},
+    {false, "Basic circuit is half bridge with bus voltage Vbus"},
+    {false, "Basic output power loop element from switching point (swp)"},
+    {false, "of half-bridge to output ground is swp-L-C-Rload-ground"},
+    {false, " "},
+    {false, "To use this program, you need to save the transient"},
+    {false, "simulation data to project.txt, where project is your"},
+    {false, "LTSpice project name as associated with project.asc"},
+    {false, "The data you need to select from LTSpice to be saved"},
+    {false, "are 6 variables: Vbus, Vswp, Vload, Id(lo),Id(hi),Iload"},
+    {false, " "},
+    {false, "You also need to enter some control data in input.txt"},
+    {false, "about the arrangement of data saved in project.txt"},
+    {false, " "},
+    {false, "---> input.txt format"},
+    {false, "There are 3 or more lines in input.txt"},
+    {false, "line 1 is project.txt file name"},
+    {false, "line 2 time (sec) after which power averaging starts"},
+    {false, "  this should be chosen after switching is stablized"},
+    {false, "line 3 or 4 column data symbols in the correct order"},
+    {false, "for example"},
+    {false, "time V_bus V_sw V_load I_hi I_lo I_load"},
+    {false, "Please use the exact capitalization as above"},
+    {false, "line starting with # will be treated as remark"},
+    {false, "For example, one input.txt might look like the following:"},
+    {true, "testIC.txt"},
+    {true, "2.e-6     $t1  time starting to do power averaging"},
+    {true, "#time\tV(nmid)\tV(n001)\tV(n008)\tI(R1)\tIx(U1:D)\tIx(U2:D)"},
+    {false, "time V_sw V_bus V_load I_load I_hi I_lo"},
+    {false, "The above symbol listing helps the calculator to "},
+    {false, "recognize the data in the file."},
+    {false, "It is recommended that you copy the first line from"},
+    {false, "project.txt and paste it to input.txt before editing "},
+    {false, "to generate V_bus, V_sw, etc."},
+    {false, " "},
+    {false, "---> How to display or label node in LTSpice"},
+    {false, "Press esc, and then left click on the nodes you want"},
+    {false, "to plot/save. The node number will be displayed at the"},
+    {false, "lower left text window.  Take note of such number."},
+    {false, "BTW, you can name nodes by labeling them (such as Nswp,n88)"},
+    {false, "by right clicking at the node on schematic."},
+    {false, " "},
+    {false, "---> How to save data from LTSpice"},
+    {false, "After running the simulation and plotting any of the"},
+    {false, "data curve, right click on the data displaying panel"},
+    {false, "and select file -> \"export data as text\""},
+    {false, "Then, you need to select which nodal voltage and element"},
+    {false, "current to be saved (hit ctrl for multiple selection). "},
+    {false, "In the data file project.txt each colum will be labeled"},
+}};
+
+}  // namespace
+
+void chk_col(std::string_view lin168, std::int32_t& ic_vm, std::int32_t& ic_vdhi, std::int32_t& ic_vload,
+             std::int32_t& ic_id1, std::int32_t& ic_id2, std::int32_t& ic_iload, const std::int32_t& width) {
+  freefmt::ActiveRoutine scope{"chk_col", "llcloop"};
+  const std::size_t length = std::min(lin168.size(), static_cast<std::size_t>(std::max(width, std::int32_t{0})));
+  auto at = [&](std::size_t p) { return p < length ? lin168[p] : ' '; };
+  auto reads = [&](std::size_t p, std::string_view label) {
+    for (std::size_t k = 0; k < label.size(); ++k) {
+      if (at(p + k) != label[k]) return false;
+    }
+    return true;
+  };
+
+  // Every "V_" or "I_" opens the next column, whether or not it is one of
+  // the six labels, so that the labels after it keep their places.
+  std::int32_t ic = 1;
+  for (std::size_t p = 0; p + 1 < length; ++p) {
+    if ((at(p) != 'V' && at(p) != 'I') || at(p + 1) != '_') continue;
+    ++ic;
+    if (reads(p, "V_sw")) ic_vm = ic;
+    if (reads(p, "V_bus")) ic_vdhi = ic;
+    if (reads(p, "V_load")) ic_vload = ic;
+    if (reads(p, "I_hi")) ic_id2 = ic;
+    // "I_load" begins with "I_lo"; the load current must not become the
+    // low-side current.
+    if (reads(p, "I_lo") && !reads(p, "I_load")) ic_id1 = ic;
+    if (reads(p, "I_load")) ic_iload = ic;
+  }
+}
+
+void check_columns(const Columns& columns, const bool& labels_line_found) {
+  freefmt::ActiveRoutine scope{"check_columns", "llcloop"};
+  struct Label {
+    std::string_view name;
+    std::int32_t column;
+  };
+  const std::array<Label, 6> labels{{{"V_sw", columns.ic_vm},
+                                     {"V_bus", columns.ic_vdhi},
+                                     {"V_load", columns.ic_vload},
+                                     {"I_lo", columns.ic_id1},
+                                     {"I_hi", columns.ic_id2},
+                                     {"I_load", columns.ic_iload}}};
+
+  bool usable = labels_line_found;
+  if (!labels_line_found) {
+    freefmt::write_free(console_output, {"No labels line found in input.txt after the start time"sv});
+  }
+  for (const Label& label : labels) {
+    std::string line;
+    if (label.column == 0) {
+      line = "Label " + std::string(label.name) + " not found: add it (exact case) to the labels line of input.txt";
+    } else if (label.column > values_per_line) {
+      line = "Label " + std::string(label.name) + " is in column " + std::to_string(label.column) +
+             ", past column 7: drop extra labels in input.txt";
+    } else {
+      continue;
+    }
+    freefmt::write_free(console_output, {std::string_view(line)});
+    usable = false;
+  }
+  if (!usable) freefmt::stop_with_status(1);
+}
+
+void infor_print() {
+  freefmt::ActiveRoutine scope{"infor_print", "llcloop"};
+  for (const InformationRecord& record : information_text) {
+    if (record.fixed) {
+      freefmt::write_text_line(console_output, record.text);
+    } else {
+      freefmt::write_free(console_output, {record.text});
+    }
+  }
+}
+
+void take_line(const LineValues& var, const LineValues& var0, const double& t1, const Columns& columns,
+               PointTables& points) {
+  // A time that is not a number is never stored.
+  if (!(var[0] >= t1)) return;
+  // The time went back below t1 (a table whose time starts again): the line
+  // before this one is a point of its own.
+  if (points.tim.size() >= 2 && var0[0] < t1) store_point(var0, columns, points);
+  store_point(var, columns, points);
+}
+
+void read_table(const Text68& data_file, const double& t1, const Columns& columns, PointTables& points) {
+  freefmt::ActiveRoutine scope{"read_table", "llcloop"};
+  reserve_points(points);
+  freefmt::open_file(data_unit, whole(data_file));
+  freefmt::skip_line(data_unit);  // the simulator's heading line
+
+  LineValues var{};
+  LineValues var0{};
+  const std::array<freefmt::ReadItem, values_per_line> line_items{&var[0], &var[1], &var[2], &var[3],
+                                                                  &var[4], &var[5], &var[6]};
+  // An incomplete last line is not used.
+  while (freefmt::read_free(data_unit, line_items, freefmt::AtEnd::branch) == freefmt::ReadStatus::ok) {
+    take_line(var, var0, t1, columns, points);
+    var0 = var;
+  }
+  freefmt::close_file(data_unit);
+}
+
+Results average_power(const PointTables& points, const double& t1) {
+  freefmt::ActiveRoutine scope{"average_power", "llcloop"};
+  const auto& tim = points.tim;
+  const auto& vm = points.vm;
+  const auto& aid1 = points.aid1;
+  const auto& aid2 = points.aid2;
+  const auto& vload = points.vload;
+  const auto& aiload = points.aiload;
+
+  const auto npt = static_cast<std::int32_t>(tim.size());
+  double fsum1 = 0.0;
+  double fsum2 = 0.0;
+  double fsumt = 0.0;
+  double fsuml = 0.0;
+
+  // Ends the run when there are fewer than two points.
+  std::int32_t np1 = 0;
+  locate(tim, npt, t1, np1, locate_source_driver);
+
+  // The high side sees the bus voltage of the last point at every step.
+  const double vhi = points.vdhi[static_cast<std::size_t>(npt - 1)];
+
+  // Points np1 and np1+1, which hold t1 in their step, as element indices.
+  const auto a = static_cast<std::size_t>(np1 - 1);
+  const std::size_t b = a + 1;
+
+  // The position of t1 in its step. A repeated time there has no step to
+  // take a fraction of: the values at t1 are those of point np1.
+  const double tfr = (tim[b] == tim[a]) ? 0.0 : (t1 - tim[a]) / (tim[b] - tim[a]);
+  const double vl1 = vload[a] + tfr * (vload[b] - vload[a]);
+  const double vs1 = vm[a] + tfr * (vm[b] - vm[a]);
+  const double ais1 = aid1[a] + tfr * (aid1[b] - aid1[a]);
+  const double ais2 = aid2[a] + tfr * (aid2[b] - aid2[a]);
+  const double ail = aiload[a] + tfr * (aiload[b] - aiload[a]);
+
+  // Each step adds its mean current times its mean voltage times its length:
+  // first the partial step from t1, then the whole steps to the last point.
+  double ddt = tim[b] - t1;
+  fsum1 = fsum1 + (ais1 + aid1[b]) * (vs1 + vm[b]) * 0.25 * ddt;
+  fsum2 = fsum2 + (ais2 + aid2[b]) * ((vhi + vhi) - vs1 - vm[b]) * 0.25 * ddt;
+  fsuml = fsuml + (ail + aiload[b]) * (vl1 + vload[b]) * 0.25 * ddt;
+  fsumt = fsumt + ddt;
+
+  const auto last = static_cast<std::size_t>(npt - 1);
+  for (std::size_t k = b; k < last; ++k) {  // the step from point k+1 to point k+2
+    ddt = tim[k + 1] - tim[k];
+    fsum1 = fsum1 + (aid1[k] + aid1[k + 1]) * (vm[k] + vm[k + 1]) * 0.25 * ddt;
+    fsum2 = fsum2 + (aid2[k] + aid2[k + 1]) * ((vhi + vhi) - vm[k] - vm[k + 1]) * 0.25 * ddt;
+    fsuml = fsuml + (aiload[k] + aiload[k + 1]) * (vload[k] + vload[k + 1]) * 0.25 * ddt;
+    fsumt = fsumt + ddt;
+  }
+
+  fsum1 = std::fabs(fsum1);
+  fsum2 = std::fabs(fsum2);
+  fsuml = std::fabs(fsuml);
+  return {fsum1 / fsumt, fsum2 / fsumt, std::fabs(fsuml / fsumt), (fsum1 + fsum2) / std::fabs(fsuml) * 100.0};
+}
+
+void print_report(const Results& results) {
+  freefmt::write_free(console_output, {"-->> Average Vd*Id power loss:"sv});
+  freefmt::write_free(console_output, {"Power loss for low side (W)="sv, results.loss_lo});
+  freefmt::write_free(console_output, {"Power loss for hi side (W)="sv, results.loss_hi});
+  freefmt::write_free(console_output, {"Average load power (W)="sv, results.load_power});
+  freefmt::write_free(console_output, {"Percent power loss="sv, results.percent});
+  freefmt::write_free(console_output, {"-->>"sv});
+}
+
+void llcloop() {
+  freefmt::ActiveRoutine scope{"llcloop", "llcloop"};
+  freefmt::write_free(console_output, {"Welcome to Quorvane Half Bridge"sv});
+  freefmt::write_free(console_output, {"  Power Loss Calculator "sv});
+  freefmt::write_free(console_output, {"  Input control is input.txt"sv});
+  freefmt::write_free(console_output, {"Please hit return to run the calculator or"sv});
+  freefmt::write_free(console_output, {"enter i for information on the calculator"sv});
+
+  Text68 chinp;
+  freefmt::read_text_line(console_input, chinp);
+  if (chinp[0] == 'i' || chinp[0] == 'I') {
+    infor_print();
+    freefmt::plain_stop();
+  }
+
+  Text68 data_file;
+  double t1 = 0.0;
+  Columns columns;
+  bool labels_line_found = false;
+  read_control_file(data_file, t1, columns, labels_line_found);
+  // Before the data file is opened: a missing label or one beyond the seven
+  // values read would otherwise read as 0 at every point.
+  check_columns(columns, labels_line_found);
+
+  PointTables points;
+  read_table(data_file, t1, columns, points);
+  print_report(average_power(points, t1));
+
+  freefmt::write_free(console_output, {"  Please enter again to close the program"sv});
+  freefmt::read_text_line(console_input, chinp);
+}
+
+}  // namespace hbloss

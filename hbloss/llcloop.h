@@ -1,0 +1,97 @@
+// The loss calculator: its driver and the steps the driver runs in order
+// (column identification, reading the simulation table, averaging and the
+// report), and the information text.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace hbloss {
+
+// Fixed-width, blank-filled texts: the console answers and the data file
+// name, and a line of the control file.
+using Text68 = std::array<char, 68>;
+using Text168 = std::array<char, 168>;
+
+inline constexpr int control_unit = 81;  // input.txt (`iui`)
+inline constexpr int data_unit = 192;    // the exported simulation table
+
+// Each data line is read as the time and six signals.
+inline constexpr std::int32_t values_per_line = 7;
+// Points stored without reallocating; longer tables grow the point tables.
+inline constexpr std::size_t points_reserved = 899'999;
+
+// Column numbers of the six signals in the simulation table (the time is
+// column 1); 0 while a label has not been found.
+struct Columns {
+  std::int32_t ic_vm = 0;     // V_sw, switch node voltage
+  std::int32_t ic_vdhi = 0;   // V_bus, bus voltage
+  std::int32_t ic_vload = 0;  // V_load, load voltage
+  std::int32_t ic_id1 = 0;    // I_lo, low-side switch current
+  std::int32_t ic_id2 = 0;    // I_hi, high-side switch current
+  std::int32_t ic_iload = 0;  // I_load, load current
+};
+
+// The values of one data line: value k of the line is element k-1.
+using LineValues = std::array<double, values_per_line>;
+
+// The stored points: point k of the run is element k-1 of every table.
+struct PointTables {
+  std::vector<double> tim;     // time, s
+  std::vector<double> vm;      // switch node voltage, V
+  std::vector<double> vdhi;    // bus voltage, V
+  std::vector<double> aid1;    // low-side switch current, A
+  std::vector<double> aid2;    // high-side switch current, A
+  std::vector<double> vload;   // load voltage, V
+  std::vector<double> aiload;  // load current, A
+};
+
+// The four results of the averaging, as the report prints them.
+struct Results {
+  double loss_lo;     // W
+  double loss_hi;     // W
+  double load_power;  // W, always positive
+  double percent;     // both losses in percent of the load power
+};
+
+// Turns the labels line into column numbers: the k-th "V_" or "I_" in the
+// line stands for column k+1, and the labels V_sw, V_bus, V_load, I_hi, I_lo
+// and I_load (recognised by their leading characters, case mattering) set
+// their column number to it. I_lo does not match where the text reads
+// I_load. Only the first `width` characters of the line count; positions
+// beyond it, or beyond the end of `lin168`, read as blanks. Labels not found
+// leave their column number unchanged.
+void chk_col(std::string_view lin168, std::int32_t& ic_vm, std::int32_t& ic_vdhi, std::int32_t& ic_vload,
+             std::int32_t& ic_id1, std::int32_t& ic_id2, std::int32_t& ic_iload, const std::int32_t& width);
+
+// Ends the run with exit status 1, after one console line per label that is
+// missing or names a column beyond the seven read, when any is.
+void check_columns(const Columns& columns, const bool& labels_line_found);
+
+// Prints the 52 records of the information text on the console.
+void infor_print();
+
+// Stores the data line `var` when its time is not before t1, first storing
+// the previous line `var0` as a point of its own when the time has gone back
+// below t1 after two or more points were stored.
+void take_line(const LineValues& var, const LineValues& var0, const double& t1, const Columns& columns,
+               PointTables& points);
+
+// Reads the simulation table (file 192): passes over its heading line and
+// stores the points from t1 on.
+void read_table(const Text68& data_file, const double& t1, const Columns& columns, PointTables& points);
+
+// Averages the powers over the window from t1 to the last stored point. With
+// fewer than two points the run ends in `locate`.
+Results average_power(const PointTables& points, const double& t1);
+
+// The six report lines.
+void print_report(const Results& results);
+
+// The whole run: banner, answer, control file, table, report, closing pause.
+void llcloop();
+
+}  // namespace hbloss
