@@ -84,9 +84,13 @@ std::string shown_path(std::string_view name) {
 
 }  // namespace
 
+// The file found last: a table is read record after record from one file.
+OpenFile* recent_file = nullptr;
+
 OpenFile* find_file(int unit) {
+  if (recent_file != nullptr && recent_file->unit == unit) return recent_file;
   for (auto& f : table()) {
-    if (f->unit == unit) return f.get();
+    if (f->unit == unit) return recent_file = f.get();
   }
   return nullptr;
 }
@@ -118,6 +122,7 @@ void release_file(int unit, bool report_errors) {
     // files but must not come back to this one.
     std::unique_ptr<OpenFile> file = std::move(*it);
     files.erase(it);
+    recent_file = nullptr;
     std::size_t size = file->out.size();
     errno = 0;
     bool ok = size == 0 || std::fwrite(file->out.data(), 1, size, file->stream) == size;
