@@ -1,0 +1,179 @@
+#!/usr/bin/env python3
+"""Times hbloss and sinepwm against the bare reference programs.
+
+Each comparison runs the two programs alternately (A B A B ...), after one
+warm-up run of each, and reports the median wall time of each, the median of
+the pairwise ratios A/B and the peak resident memory of each (the child's
+getrusage maximum). Ratios, not absolute times, are the figures to compare
+across machines.
+
+    bench/run.py --build build/bench [--runs 7] [--work /dev/shm/hbt-bench]
+
+The work folder holds the generated tables and the programs' working folders;
+a RAM-backed one (the default, /dev/shm) keeps disk write-back out of the
+timings.
+"""
+import argparse
+import filecmp
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+LABELS = "time V_sw V_bus V_load I_lo I_hi I_load"
+# vmax, deadt, t_rf, freq_ac, phi0_deg, freq, num_cyc, t_dp: 250 kHz carrier,
+# 60 Hz reference, dead-time pulses on; num_cyc 48 gives 200,000 periods.
+PWM_PARAMS = ["6.0", "4.0e-8", "5.0e-9", "60.0", "-90.0", "250000.0", None, "1.0e-8"]
+PWM_NAMES = ["vmax", "deadt", "t_rf", "freq_ac", "phi0_deg", "freq", "num_cyc", "t_dp"]
+WAVEFORM_FILES = ["ahi.txt", "alo.txt", "bhi.txt", "blo.txt", "alo1.txt", "alo2.txt", "ahi1.txt", "ahi2.txt",
+                  "blo1.txt", "blo2.txt", "bhi1.txt", "bhi2.txt"]
+
+
+def run_once(argv, cwd, stdin_text):
+    """Runs one program; returns (wall seconds, peak RSS in MiB, stdout).
+
+    The child is reaped with wait4, which gives its own resource usage."""
+    with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+        stdin.write(stdin_text.encode())
+        stdin.seek(0)
+        start = time.perf_counter()
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin, stdout=stdout, stderr=stderr)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            stderr.seek(0)
+            sys.exit(f"{argv[0]} failed with status {proc.returncode}: {stderr.read().decode(errors='replace')[:500]}")
+        stdout.seek(0)
+        return wall, usage.ru_maxrss / 1024.0, stdout.read().decode(errors="replace")  # ru_maxrss: KiB
+
+
+def compare(name_a, cmd_a, name_b, cmd_b, runs):
+    """cmd_x = (argv, cwd, stdin). Alternates A and B; prints and returns the figures."""
+    run_once(*cmd_a)  # warm-up: page cache, CPU frequency
+    run_once(*cmd_b)
+    times_a, times_b, mem_a, mem_b, ratios = [], [], [], [], []
+    for _ in range(runs):
+        ta, ma, out_a = run_once(*cmd_a)
+        tb, mb, out_b = run_once(*cmd_b)
+        times_a.append(ta)
+        times_b.append(tb)
+        mem_a.append(ma)
+        mem_b.append(mb)
+        ratios.append(ta / tb)
+    result = {
+        "a": name_a, "b": name_b,
+        "time_a": statistics.median(times_a), "time_b": statistics.median(times_b),
+        "ratio": statistics.median(ratios), "ratio_min": min(ratios), "ratio_max": max(ratios),
+        "mem_a": max(mem_a), "mem_b": max(mem_b), "out_a": out_a, "out_b": out_b,
+    }
+    print(f"  {name_a:<28} median {result['time_a']:8.3f} s   peak {result['mem_a']:7.1f} MiB")
+    print(f"  {name_b:<28} median {result['time_b']:8.3f} s   peak {result['mem_b']:7.1f} MiB")
+    print(f"  ratio {name_a}/{name_b}: median {result['ratio']:.3f}"
+          f" (min {result['ratio_min']:.3f}, max {result['ratio_max']:.3f}, {runs} pairs)")
+    return result
+
+
+def make_table(build, work, lines):
+    path = os.path.join(work, f"table_{lines}.txt")
+    if not os.path.exists(path):
+        subprocess.run([os.path.join(build, "bench", "make_table"), str(lines), path], check=True)
+    return path
+
+
+def hbloss_dir(work, table, t1):
+    d = os.path.join(work, "hbloss_" + os.path.basename(table).removesuffix(".txt"))
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, "input.txt"), "w", newline="") as f:
+        f.write(f"{table}\r\n{t1}     $t1  time starting to do power averaging\r\n{LABELS}\r\n")
+    return d
+
+
+def hbloss_results(stdout):
+    """The four figures of the report, as floats."""
+    values = []
+    for line in stdout.splitlines():
+        if "=" in line:
+            values.append(float(line.split("=", 1)[1]))
+    return values
+
+
+def bare_reader_results(stdout):
+    return [float(line.split()[2]) for line in stdout.splitlines()[:4]]
+
+
+def check_same_sums(result):
+    a, b = hbloss_results(result["out_a"]), bare_reader_results(result["out_b"])
+    if len(a) != 4 or any(abs(x - y) > 1e-13 * max(abs(y), 1e-300) for x, y in zip(a, b)):
+        sys.exit(f"hbloss and bare_reader disagree: {a} vs {b}")
+    print(f"  same results: {a}")
+
+
+def pwm_dirs(work, num_cyc):
+    params = list(PWM_PARAMS)
+    params[6] = str(num_cyc)
+    dirs = []
+    for who in ("sinepwm", "bare_writer"):
+        d = os.path.join(work, f"{who}_{num_cyc}")
+        os.makedirs(d, exist_ok=True)
+        dirs.append(d)
+    with open(os.path.join(dirs[0], "input_fullbr.txt"), "w", newline="") as f:
+        for value, name in zip(params, PWM_NAMES):
+            f.write(f"{value}     {name}\r\n")
+    return dirs, params
+
+
+def check_same_files(dir_a, dir_b):
+    for name in WAVEFORM_FILES:
+        if not filecmp.cmp(os.path.join(dir_a, name), os.path.join(dir_b, name), shallow=False):
+            sys.exit(f"{name} differs between sinepwm and bare_writer")
+    size = os.path.getsize(os.path.join(dir_a, WAVEFORM_FILES[0]))
+    print(f"  the 12 waveform files are byte for byte the same ({size // 44} records each)")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--build", default="build/bench", help="build folder (with hbloss/, sinepwm/, bench/)")
+    ap.add_argument("--work", default="/dev/shm/hbt-bench", help="folder for tables and outputs")
+    ap.add_argument("--runs", type=int, default=7, help="timed pairs per comparison")
+    ap.add_argument("--only", choices=["hbloss", "sinepwm"], help="run one half only")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    work = os.path.abspath(args.work)
+    os.makedirs(work, exist_ok=True)
+    hbloss = os.path.join(build, "hbloss", "hbloss")
+    sinepwm = os.path.join(build, "sinepwm", "sinepwm")
+    bare_reader = os.path.join(build, "bench", "bare_reader")
+    bare_writer = os.path.join(build, "bench", "bare_writer")
+    print(f"machine: {os.cpu_count()} CPUs; {args.runs} pairs after one warm-up each; work folder {work}")
+
+    if args.only in (None, "hbloss"):
+        per_line = {}
+        for lines in (899_999, 2_000_000):
+            table = make_table(build, work, lines)
+            d = hbloss_dir(work, table, "0.0")
+            print(f"\nhbloss vs bare_reader, {lines:,} lines ({os.path.getsize(table) / 1e6:.0f} MB), t1 = 0")
+            r = compare("hbloss", ([hbloss], d, "\n\n"), "bare_reader", ([bare_reader, table, "0.0"], d, ""),
+                        args.runs)
+            check_same_sums(r)
+            per_line[lines] = r["time_a"] / lines
+            print(f"  hbloss time per line: {per_line[lines] * 1e9:.1f} ns")
+        print(f"\nhbloss time per line, 2,000,000 vs 899,999 lines: "
+              f"{per_line[2_000_000] / per_line[899_999]:.3f}")
+
+    if args.only in (None, "sinepwm"):
+        for num_cyc in (48, 6):
+            (da, db), params = pwm_dirs(work, num_cyc)
+            periods = int(num_cyc * (250000.0 / 60.0))
+            print(f"\nsinepwm vs bare_writer, num_cyc {num_cyc}: {periods:,} periods, pulse files on")
+            compare("sinepwm", ([sinepwm], da, "\n"), "bare_writer", ([bare_writer] + params, db, ""), args.runs)
+            check_same_files(da, db)
+            for d in (da, db):
+                for name in WAVEFORM_FILES:
+                    os.remove(os.path.join(d, name))
+
+
+if __name__ == "__main__":
+    main()
