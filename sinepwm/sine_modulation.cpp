@@ -42,7 +42,13 @@ constexpr int bhi2_file = 708;
 
 void say(std::string_view text) { freefmt::write_free(freefmt::console_output, {text}); }
 
+// The shortest text that reads back as x; a NaN is shown as "nan" whatever
+// its sign bit.
 void append_number(std::string& line, double x) {
+  if (std::isnan(x)) {
+    line += "nan";
+    return;
+  }
   char digits[32];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, x);
   line.append(digits, ec == std::errc{} ? end : digits);
