@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Runs the users' whole workflow with the ngspice circuit simulator.
+
+In a fresh folder: sinepwm writes the gate waveforms from input_fullbr.txt,
+ngspice simulates the half-bridge of halfbridge.cir with them and exports
+sim.txt, hbloss reads sim.txt as input.txt says. hbloss's report is printed
+beside the simulator's own average powers over the same window, with their
+relative differences.
+
+Per time step the simulator's trapezoid of v*i and hbloss's mean current times
+mean voltage differ by dv*di*dt/4. That is negligible for the smooth load, and
+at the hard-switching steps it moves energy between the two switches with
+equal and opposite sign, so the tolerances are tight for the load power and for
+the sum of the two losses and looser for each loss.
+
+Exit status: 0 when every figure is within its tolerance, 1 when one is not or
+a step fails, 77 when ngspice is not installed (nothing is run then).
+EMULATOR, when set, is a command put in front of the two programs (for
+instance wine for a Windows build).
+"""
+
+import argparse
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parent.parent
+INPUTS = ("halfbridge.cir", "input_fullbr.txt", "input.txt")
+SKIPPED = 77
+
+# (name, hbloss report text, simulator vector)
+FIGURES = (
+    ("low switch loss (W)", "Power loss for low side (W)=", "avg_p_lo"),
+    ("high switch loss (W)", "Power loss for hi side (W)=", "avg_p_hi"),
+    ("load power (W)", "Average load power (W)=", "avg_p_load"),
+)
+TOLERANCE = {
+    "low switch loss (W)": 5e-3,
+    "high switch loss (W)": 5e-3,
+    "sum of the losses (W)": 1e-4,
+    "load power (W)": 1e-5,
+}
+
+
+class LoopFailed(Exception):
+    pass
+
+
+def run(command, folder, console_input=""):
+    done = subprocess.run(command, cwd=folder, input=console_input.encode(),
+                          capture_output=True, timeout=900)
+    output = done.stdout.decode("latin-1") + done.stderr.decode("latin-1")
+    if done.returncode != 0:
+        raise LoopFailed(f"{shlex.join(command)} ended with status "
+                         f"{done.returncode}:\n{output}")
+    return output
+
+
+def simulate(folder):
+    """ngspice -b goes on after errors and still ends with status 0, so its
+    output is searched for error lines as well."""
+    log = run(["ngspice", "-b", "halfbridge.cir"], folder)
+    errors = [line for line in log.splitlines() if re.search(r"error", line, re.I)]
+    if errors:
+        raise LoopFailed("ngspice reported:\n" + "\n".join(errors))
+    averages = dict(re.findall(r"^(avg_p_\w+) = (\S+)", log, re.M))
+    return {name: float(averages[vector]) for name, _, vector in FIGURES
+            if vector in averages}, log
+
+
+def report_block(report):
+    """hbloss's report lines, from "-->> Average" to the closing "-->>"."""
+    lines = report.replace("\r", "").splitlines()
+    start = next((i for i, line in enumerate(lines) if "-->> Average" in line), 0)
+    end = next((i for i in range(start + 1, len(lines)) if lines[i].strip() == "-->>"),
+               len(lines) - 1)
+    return "\n".join(lines[start:end + 1])
+
+
+def report_figures(report):
+    figures = {}
+    for name, text, _ in FIGURES:
+        found = re.search(re.escape(text) + r"\s*(\S+)", report)
+        if found:
+            figures[name] = float(found.group(1))
+    return figures
+
+
+def with_sum(figures):
+    if all(name in figures for name, _, _ in FIGURES[:2]):
+        figures["sum of the losses (W)"] = (figures["low switch loss (W)"]
+                                            + figures["high switch loss (W)"])
+    return figures
+
+
+def loop(folder, sinepwm, hbloss):
+    for name in INPUTS:
+        shutil.copy(HERE / name, folder / name)
+    run(sinepwm, folder, "\n")
+    simulator, log = simulate(folder)
+    report = run(hbloss, folder, "\n\n")
+    print(report_block(report))
+    hbloss_figures = report_figures(report)
+    missing = [name for name, _, _ in FIGURES
+               if name not in hbloss_figures or name not in simulator]
+    if missing:
+        raise LoopFailed("no figure for " + ", ".join(missing)
+                         + f"\nhbloss:\n{report}\nngspice:\n{log}")
+    return with_sum(hbloss_figures), with_sum(simulator)
+
+
+def compare(hbloss_figures, simulator):
+    print()
+    print(f"{'':24}{'hbloss':>22}{'ngspice':>22}{'relative':>12}{'tolerance':>11}")
+    all_within = True
+    for name, tolerance in TOLERANCE.items():
+        ours, theirs = hbloss_figures[name], simulator[name]
+        relative = (ours - theirs) / abs(theirs)
+        within = abs(relative) <= tolerance
+        all_within = all_within and within
+        print(f"{name:24}{ours:22.15g}{theirs:22.15g}{relative:12.2e}{tolerance:11.0e}"
+              + ("" if within else "  OUT OF TOLERANCE"))
+    return all_within
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--sinepwm", default=REPO / "build/release/sinepwm/sinepwm")
+    parser.add_argument("--hbloss", default=REPO / "build/release/hbloss/hbloss")
+    parser.add_argument("--keep", type=Path,
+                        help="run in this folder (made if missing) and keep its files")
+    args = parser.parse_args()
+
+    if shutil.which("ngspice") is None:
+        print("ngspice is not installed: the loop is skipped")
+        return SKIPPED
+    prefix = shlex.split(os.environ.get("EMULATOR", ""))
+    sinepwm = prefix + [str(Path(args.sinepwm).resolve())]
+    hbloss = prefix + [str(Path(args.hbloss).resolve())]
+
+    try:
+        if args.keep:
+            args.keep.mkdir(parents=True, exist_ok=True)
+            figures = loop(args.keep.resolve(), sinepwm, hbloss)
+        else:
+            with tempfile.TemporaryDirectory(prefix="halfbridge-loop-") as folder:
+                figures = loop(Path(folder), sinepwm, hbloss)
+    except LoopFailed as failure:
+        print(f"loop failed: {failure}", file=sys.stderr)
+        return 1
+    return 0 if compare(*figures) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
