@@ -76,7 +76,10 @@ bool next_record(OpenFile& file, std::string_view& record) {
   std::size_t searched = file.in_pos;
   for (;;) {
     const char* begin = file.in.data() + file.in_pos;
-    const void* lf = std::memchr(file.in.data() + searched, '\n', file.in_end - searched);
+    // Nothing to search in an empty block (none is allocated before the first
+    // refill, and memchr must not be given a null pointer).
+    const void* lf = searched < file.in_end ? std::memchr(file.in.data() + searched, '\n', file.in_end - searched)
+                                            : nullptr;
     if (lf != nullptr) {
       std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
       file.in_pos += length + 1;

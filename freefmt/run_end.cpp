@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "freefmt/exit_hook.h"
 #include "freefmt/file_table.h"
 
 namespace freefmt {
@@ -23,6 +24,7 @@ constexpr std::size_t max_routines = 64;
 std::array<Routine, max_routines> active_routines;
 std::size_t routine_depth = 0;
 std::string program_image = "program";
+detail::ExitHook exit_hook = nullptr;
 
 const char* message_text(Report report) {
   switch (report) {
@@ -42,6 +44,7 @@ const char* message_text(Report report) {
 
 [[noreturn]] void end_process(int status, bool report_errors) {
   detail::close_all_files(report_errors);
+  if (exit_hook != nullptr) exit_hook(status);
   std::exit(status);
 }
 
@@ -68,6 +71,8 @@ void fail_report(Report report, int unit) {
 }
 
 namespace detail {
+
+void set_exit_hook(ExitHook hook) { exit_hook = hook; }
 
 void fail_report_for(Report report, int unit, std::string_view path, std::string_view detail) {
   std::string text = "runerr: severe (" + std::to_string(static_cast<int>(report)) + "): " +
