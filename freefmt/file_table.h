@@ -65,4 +65,13 @@ std::string reason_text(std::error_code error);
 // CR LF is written once and read as it stands.
 void prepare_console_streams();
 
+// `name` made absolute against the current directory, in the platform's own
+// form (with a drive and backslashes on Windows).
+std::string absolute_name(std::string_view name);
+
+// The reason to report for a refused open of `name`: the platform's error,
+// made as precise as Linux's where the C runtime is vaguer (on Windows an
+// over-long name, a missing drive and a folder come as ENOENT or EACCES).
+std::error_code open_refusal_reason(std::error_code error, const std::string& name);
+
 }  // namespace freefmt::detail

@@ -2,7 +2,6 @@
 #include "freefmt/files.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <memory>
 
 #include "freefmt/file_table.h"
@@ -67,10 +66,7 @@ std::string_view trim_blanks(std::string_view name) {
 // The path reports show: the name made absolute against the current
 // directory, with any NUL byte spelled out so the line stays one line.
 std::string shown_path(std::string_view name) {
-  std::error_code ec;
-  std::filesystem::path cwd = std::filesystem::current_path(ec);
-  std::filesystem::path p(std::string(name.begin(), name.end()));
-  std::string shown = (p.is_absolute() || ec) ? p.string() : (cwd / p).string();
+  std::string shown = absolute_name(name);
   std::string clean;
   for (char c : shown) {
     if (c == '\0') {
@@ -189,7 +185,7 @@ void open_file(int unit, std::string_view name) {
       }
     }
     if (stream == nullptr) {
-      std::error_code why = errno != 0 ? last_error() : e;
+      std::error_code why = open_refusal_reason(errno != 0 ? last_error() : e, path);
       fail_report_for(report_for_open_error(why), unit, shown, reason_text(why));
     }
   }

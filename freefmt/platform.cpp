@@ -1,23 +1,117 @@
 // The one place for platform specifics.
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 #include "freefmt/file_table.h"
 
 #ifdef _WIN32
+#include <direct.h>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#else
+#include <filesystem>
 #endif
 
 namespace freefmt::detail {
 
+#ifdef _WIN32
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool has_drive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+}
+
+// The current directory in the C runtime's narrow (ANSI) encoding, the one
+// the file names are opened in, so a report shows a name's bytes unchanged.
+std::string current_directory() {
+  std::unique_ptr<char, decltype(&std::free)> cwd(_getcwd(nullptr, 0), &std::free);
+  return cwd ? std::string(cwd.get()) : std::string();
+}
+
+// Longest file name part, and longest whole path, that Windows accepts.
+constexpr std::size_t max_name_part = 255;
+constexpr std::size_t max_path = 259;
+
+bool has_overlong_part(std::string_view name) {
+  std::size_t part = 0;
+  for (char c : name) {
+    part = is_separator(c) ? 0 : part + 1;
+    if (part > max_name_part) return true;
+  }
+  return false;
+}
+
+bool drive_missing(std::string_view name) {
+  if (!has_drive(name)) return false;
+  int drive = std::toupper(static_cast<unsigned char>(name[0])) - 'A';
+  return (_getdrives() & (1UL << drive)) == 0;
+}
+
+bool is_folder(const std::string& name) {
+  struct _stat64 info;
+  return _stat64(name.c_str(), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFDIR;
+}
+
+}  // namespace
+#endif
+
 void prepare_console_streams() {
 #ifdef _WIN32
   // The C runtime's text mode would turn every LF written into CR LF (so CR LF
-  // into CR CR LF) and drop CRs when reading; the records carry their own CR LF.
+  // into CR CR LF), drop CRs when reading and stop at a 0x1A byte; the records
+  // carry their own CR LF.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 #endif
+}
+
+std::string absolute_name(std::string_view name) {
+#ifdef _WIN32
+  // Windows form throughout: backslashes, and a drive in front of a name
+  // that starts at the root ("\data\x.txt" is on the current drive).
+  std::string path(name);
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  if (has_drive(path) || (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')) return path;
+  std::string cwd = current_directory();
+  if (cwd.empty()) return path;
+  if (!path.empty() && path[0] == '\\') return cwd.substr(0, 2) + path;
+  if (cwd.back() != '\\') cwd += '\\';
+  return cwd + path;
+#else
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  std::filesystem::path p(std::string(name.begin(), name.end()));
+  return (p.is_absolute() || ec) ? p.string() : (cwd / p).string();
+#endif
+}
+
+std::error_code open_refusal_reason(std::error_code error, [[maybe_unused]] const std::string& name) {
+#ifdef _WIN32
+  // The C runtime folds several of Windows' reasons into ENOENT and EACCES.
+  if (error == std::errc::no_such_file_or_directory) {
+    if (has_overlong_part(name) || absolute_name(name).size() > max_path) {
+      return std::make_error_code(std::errc::filename_too_long);
+    }
+    if (drive_missing(name)) return std::make_error_code(std::errc::no_such_device);
+  }
+  // Windows opens no folder as a file, where Linux opens it and fails to read.
+  if (error == std::errc::permission_denied && is_folder(name)) {
+    return std::make_error_code(std::errc::is_a_directory);
+  }
+#endif
+  return error;
 }
 
 }  // namespace freefmt::detail

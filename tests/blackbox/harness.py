@@ -33,6 +33,23 @@ class Run:
         return (self.dir / name).read_bytes()
 
 
+def runs_under_wine() -> bool:
+    """True when the programs are Windows executables run through wine."""
+    prefix = shlex.split(os.environ.get("EMULATOR", ""))
+    return bool(prefix) and os.path.basename(prefix[0]).startswith("wine")
+
+
+def windows_path(path: Path) -> str:
+    """The name wine gives a host path: drive Z: is the host's root folder."""
+    return "Z:" + str(path).replace("/", "\\")
+
+
+def skip_under_wine(reason: str):
+    """Skips a test that needs a facility of the Linux host the Windows build
+    cannot reach; the reason shows in the test output."""
+    return unittest.skipIf(runs_under_wine(), f"not under wine: {reason}")
+
+
 def program(env_name: str) -> list:
     exe = os.environ.get(env_name)
     if not exe:
@@ -76,5 +93,7 @@ class ProgramTest(unittest.TestCase):
         return Run(proc.returncode, proc.stdout, proc.stderr, where, left)
 
     def abspath(self, name: str, dir=None) -> str:
-        """The absolute path that failure reports show for a file in the run folder."""
-        return str((Path(dir) if dir else self.dir) / name)
+        """The absolute path that failure reports show for a file in the run folder
+        (in its Windows form when the program runs under wine)."""
+        path = (Path(dir) if dir else self.dir) / name
+        return windows_path(path) if runs_under_wine() else str(path)
