@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -175,10 +176,13 @@ TEST(DpEachswitch, WritesTheCentrePulseOfTheWorkedExample) {
            record("  0.297500000000E-005", six) + record("  0.298000000000E-005", zero) +
            record("  0.400000000000E-005", zero)},
   };
-  const std::filesystem::path dir = testing::TempDir();
+  // A folder of this run's own, so that test runs side by side do not meet.
+  const std::filesystem::path dir =
+      std::filesystem::path(testing::TempDir()) /
+      ("sinepwm_test_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(dir);
   for (const Period& p : periods) {
     const std::filesystem::path path = dir / ("dp_eachswitch_" + std::to_string(p.icut) + ".txt");
-    std::filesystem::remove(path);
     const int unit = 502;
     freefmt::open_file(unit, path.string());
     dp_eachswitch(unit, p.icut, p.t00, per_sw, vmax, t.tx, t.ya);
@@ -187,6 +191,7 @@ TEST(DpEachswitch, WritesTheCentrePulseOfTheWorkedExample) {
     const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(written, p.expected) << "icut = " << p.icut;
   }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
