@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
   fsum1 = std::fabs(fsum1);
   fsum2 = std::fabs(fsum2);
   fsuml = std::fabs(fsuml);
-  std::printf("low side %.15e W\nhigh side %.15e W\nload %.15e W\nloss %.15e %%\npoints %zu\n", fsum1 / fsumt,
-              fsum2 / fsumt, fsuml / fsumt, (fsum1 + fsum2) / fsuml * 100.0, n);
+  std::printf("low side (W)= %.17g\nhigh side (W)= %.17g\nload (W)= %.17g\nloss (%%)= %.17g\n", fsum1 / fsumt,
+              fsum2 / fsumt, fsuml / fsumt, (fsum1 + fsum2) / fsuml * 100.0);
   return 0;
 }

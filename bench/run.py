@@ -3,9 +3,9 @@
 
 Each comparison runs the two programs alternately (A B A B ...), after one
 warm-up run of each, and reports the median wall time of each, the median of
-the pairwise ratios A/B and the peak resident memory of each (the child's
-getrusage maximum). Ratios, not absolute times, are the figures to compare
-across machines.
+the pairwise ratios A/B and the peak resident memory of each (the maximum
+resident set size that /usr/bin/time reports). Ratios, not absolute times,
+are the figures to compare across machines.
 
     bench/run.py --build build/bench [--runs 7] [--work /dev/shm/hbt-bench]
 
@@ -34,20 +34,21 @@ WAVEFORM_FILES = ["ahi.txt", "alo.txt", "bhi.txt", "blo.txt", "alo1.txt", "alo2.
 def run_once(argv, cwd, stdin_text):
     """Runs one program; returns (wall seconds, peak RSS in MiB, stdout).
 
-    The child is reaped with wait4, which gives its own resource usage."""
-    with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr:
+    The peak comes from /usr/bin/time: a child forked from Python would count
+    Python's own resident memory, which the kernel carries over exec."""
+    with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr, \
+            tempfile.NamedTemporaryFile("r") as peak:
         stdin.write(stdin_text.encode())
         stdin.seek(0)
         start = time.perf_counter()
-        proc = subprocess.Popen(argv, cwd=cwd, stdin=stdin, stdout=stdout, stderr=stderr)
-        _, status, usage = os.wait4(proc.pid, 0)
+        status = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", peak.name] + argv, cwd=cwd, stdin=stdin,
+                                 stdout=stdout, stderr=stderr)
         wall = time.perf_counter() - start
-        proc.returncode = os.waitstatus_to_exitcode(status)
-        if proc.returncode != 0:
+        if status != 0:
             stderr.seek(0)
-            sys.exit(f"{argv[0]} failed with status {proc.returncode}: {stderr.read().decode(errors='replace')[:500]}")
+            sys.exit(f"{argv[0]} failed with status {status}: {stderr.read().decode(errors='replace')[:500]}")
         stdout.seek(0)
-        return wall, usage.ru_maxrss / 1024.0, stdout.read().decode(errors="replace")  # ru_maxrss: KiB
+        return wall, int(peak.read().split()[-1]) / 1024.0, stdout.read().decode(errors="replace")  # %M: KiB
 
 
 def compare(name_a, cmd_a, name_b, cmd_b, runs):
@@ -91,8 +92,8 @@ def hbloss_dir(work, table, t1):
     return d
 
 
-def hbloss_results(stdout):
-    """The four figures of the report, as floats."""
+def report_values(stdout):
+    """The figures after "=" on the report lines, as floats."""
     values = []
     for line in stdout.splitlines():
         if "=" in line:
@@ -100,12 +101,8 @@ def hbloss_results(stdout):
     return values
 
 
-def bare_reader_results(stdout):
-    return [float(line.split()[2]) for line in stdout.splitlines()[:4]]
-
-
 def check_same_sums(result):
-    a, b = hbloss_results(result["out_a"]), bare_reader_results(result["out_b"])
+    a, b = report_values(result["out_a"]), report_values(result["out_b"])
     if len(a) != 4 or any(abs(x - y) > 1e-13 * max(abs(y), 1e-300) for x, y in zip(a, b)):
         sys.exit(f"hbloss and bare_reader disagree: {a} vs {b}")
     print(f"  same results: {a}")
