@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Fuzz smoke: builds the libFuzzer targets (fuzz preset, clang) and runs each
+# for a bounded time (FUZZ_SECONDS, default 60) from its seed corpus under
+# fuzz/corpus; a crash, a sanitizer report, a timeout or a failed check of
+# any target fails this step. New inputs go to a scratch folder, never into
+# the repository's corpus.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+seconds="${FUZZ_SECONDS:-60}"
+targets=(fuzz_read fuzz_fields fuzz_chk_col)
+
+cmake --preset fuzz
+cmake --build --preset fuzz
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+declare -A pids
+for target in "${targets[@]}"; do
+  mkdir -p "$work/$target/found" "$work/$target/artifacts"
+  # -close_fd_mask=2 silences the failure reports freefmt prints on every run
+  # that ends in one; libFuzzer and the targets' findings still print.
+  build/fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$work/$target/artifacts/" \
+    "$work/$target/found" "fuzz/corpus/$target" >"$work/$target/log" 2>&1 &
+  pids[$target]=$!
+done
+
+failed=0
+for target in "${targets[@]}"; do
+  if wait "${pids[$target]}"; then
+    runs=$(grep -E '^stat::number_of_executed_units' "$work/$target/log" | awk '{print $2}')
+    echo "fuzz: $target: ${runs:-?} runs in ${seconds} s, no finding"
+  else
+    failed=1
+    echo "fuzz: $target FAILED; the end of its log:"
+    tail -n 40 "$work/$target/log"
+    for input in "$work/$target/artifacts/"*; do
+      [ -e "$input" ] || continue
+      echo "fuzz: $target input $(basename "$input") (base64): $(base64 -w0 "$input")"
+    done
+  fi
+done
+exit "$failed"
