@@ -294,6 +294,7 @@ Results average_power(const PointTables& points, const double& t1) {
 }
 
 void print_report(const Results& results) {
+  freefmt::ActiveRoutine scope{"print_report", "llcloop"};
   freefmt::write_free(console_output, {"-->> Average Vd*Id power loss:"sv});
   freefmt::write_free(console_output, {"Power loss for low side (W)="sv, results.loss_lo});
   freefmt::write_free(console_output, {"Power loss for hi side (W)="sv, results.loss_hi});
