@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds both programs and runs them on the shipped examples, in a scratch
+# folder so the examples stay as they are: sinepwm on input_fullbr.txt (one
+# Enter), then hbloss on input.txt and its table (Enter to run, Enter to close).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+cmake --workflow --preset build >/dev/null
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp examples/input_fullbr.txt examples/input.txt examples/halfbridge_table.txt "$work"/
+cd "$work"
+
+echo "== sinepwm (input_fullbr.txt)"
+printf '\n' | "$root/build/release/sinepwm/sinepwm"
+for f in ahi.txt alo.txt bhi.txt blo.txt; do
+  printf '%s: %s records; first two and last:\n' "$f" "$(wc -l <"$f")"
+  { head -n 2 "$f"; tail -n 1 "$f"; } | tr -d '\r' | sed 's/^/    /'
+done
+
+echo
+echo "== hbloss (input.txt, halfbridge_table.txt)"
+printf '\n\n' | "$root/build/release/hbloss/hbloss"
