@@ -1,0 +1,355 @@
+"""Bad input and platform faults through the real programs (and through
+freefmt_probe for the library-level cases): every run ends in one of its
+defined ways, with the report naming the right unit and file, and every
+record written before the end stays in its file."""
+
+import os
+import random
+import shutil
+import subprocess
+import tempfile
+import unittest
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+from harness import ProgramTest, program, records, runs_under_wine, skip_under_wine
+
+# Exit statuses a run may end with: normal end or plain stop, the programs'
+# own stop, and the report numbers of the failure catalogue.
+DEFINED_STATUSES = {0, 1, 9, 24, 29, 30, 38, 39, 42, 43, 59, 64}
+MESSAGES = {
+    9: "permission to access file denied", 24: "end-of-file during read", 29: "file not found",
+    30: "open failure", 38: "error during write", 39: "error during read", 43: "file name specification error",
+    59: "free-format I/O syntax error", 64: "input conversion error",
+}
+
+LABELS = "time V_sw V_bus V_load I_load I_hi I_lo"
+CONTROL = f"data.txt\n0\n{LABELS}\n"
+HEADING = "time\tV(nmid)\tV(n001)\tV(n008)\tI(R1)\tIx(U1:D)\tIx(U2:D)\n"
+ROWS = ["0 1 2 3 4 5 6", "1e-6 1 2 3 4 5 6", "2e-6 2 2 3 4 5 6", "3e-6 1 2 3 4 5 6"]
+TABLE = HEADING + "".join(r + "\n" for r in ROWS)
+PARAMETERS = ("6.0    vmax\n4.0e-8 deadt\n5.0e-9 t_rf\n60     freq_ac\n-90    phi0_deg\n"
+              "250000 freq\n1      num_cyc\n-9999  t_dp\n")
+MAIN_FILES = ["ahi.txt", "alo.txt", "bhi.txt", "blo.txt"]
+WAVEFORM_RECORD = 42 + 2
+
+
+def report_line(report: int, unit: int, path: str) -> str:
+    return f"runerr: severe ({report}): {MESSAGES[report]}, unit {unit}, file {path}"
+
+
+def assert_defined_end(test, status: int, stderr: bytes, what: str):
+    """The run ended in a defined way: a status of the catalogue whose report
+    line (if any) carries that number, and no sanitizer report."""
+    test.assertIn(status, DEFINED_STATUSES, f"{what}: exit status {status}: {stderr[:400]!r}")
+    test.assertNotIn(b"Sanitizer", stderr, what)
+    test.assertNotIn(b"runtime error", stderr, what)
+    if status in MESSAGES:
+        test.assertTrue(stderr.startswith(f"runerr: severe ({status}): ".encode()), f"{what}: {stderr[:200]!r}")
+    else:
+        test.assertNotIn(b"runerr", stderr, what)
+
+
+class Hbloss(ProgramTest):
+    PROGRAM_ENV = "HBLOSS"
+
+    def calculate(self, table: str | bytes, control: str | bytes = CONTROL, stdin=b"\n\n"):
+        return self.run_in({"input.txt": control, "data.txt": table}, stdin=stdin)
+
+    def test_data_file_that_is_a_directory(self):
+        (self.dir / "data.txt").mkdir()
+        run = self.run_in({"input.txt": CONTROL})
+        self.assertIn(run.status, (39, 30))
+        self.assertEqual(run.stderr_first_line, report_line(run.status, 192, self.abspath("data.txt")))
+
+    def test_path_through_a_missing_folder_or_a_regular_file(self):
+        for name in ("missing/data.txt", "plain.txt/data.txt"):
+            with self.subTest(name=name):
+                run = self.run_in({"input.txt": f"{name}\n0\n{LABELS}\n", "plain.txt": "x\n"})
+                self.assertEqual(run.status, 29)
+                self.assertEqual(run.stderr_first_line, report_line(29, 192, self.abspath(name)))
+                self.assertFalse((self.dir / "missing").exists())
+                self.assertEqual(run.files["plain.txt"], b"x\n")
+
+    def test_nul_byte_in_the_data_file_name_opens_nothing(self):
+        run = self.run_in({"input.txt": b"data\x00.txt\n0\n" + LABELS.encode() + b"\n"})
+        self.assertEqual(run.status, 43)
+        self.assertEqual(run.stderr_first_line, report_line(43, 192, self.abspath("data\\0.txt")))
+        self.assertEqual(sorted(run.files), ["input.txt"])  # "data" was never created
+
+    def test_console_input_ending_at_each_prompt(self):
+        for stdin, prompts_answered in ((b"", 0), (b"\n", 1)):
+            with self.subTest(prompts_answered=prompts_answered):
+                run = self.calculate(TABLE, stdin=stdin)
+                self.assertEqual(run.status, 24)
+                self.assertTrue(run.stderr_first_line.startswith(
+                    "runerr: severe (24): end-of-file during read, unit 5, file "), run.stderr_first_line)
+                # The report lines come before the closing pause.
+                self.assertEqual(b"Percent power loss" in run.stdout, prompts_answered == 1)
+
+    def test_odd_data_files_end_in_a_defined_way(self):
+        plain = self.calculate(TABLE)
+        self.assertEqual(plain.status, 0)
+        long_remark = "x" * 100_000
+        same_results = {
+            "a last record cut in the middle": TABLE + "4e-6\t2\t3",
+            "a heading of 100,000 characters": long_remark + "\n" + "".join(r + "\n" for r in ROWS),
+            "a data line of 100,000 characters": TABLE.replace(ROWS[2], ROWS[2] + " " + long_remark),
+            "blanks before a value, 100,000 of them": TABLE.replace(ROWS[1], " " * 100_000 + ROWS[1]),
+            "a number of 10,000 digits": TABLE.replace("2e-6 2 ", "2e-6 2." + "0" * 9_998 + " "),
+            "a negative exponent of 100000": TABLE.replace("0 1 2 3 4 5 6", "0 1 2 3 4 5 6e-100000"),
+        }
+        for case, table in same_results.items():
+            with self.subTest(case=case):
+                run = self.calculate(table)
+                self.assertEqual((run.status, run.stderr), (0, b""))
+                if "exponent" not in case:
+                    self.assertEqual(run.stdout, plain.stdout)
+        reports = {
+            "a NUL byte inside a value": (TABLE.replace("2e-6 2 ", "2e-6 2\x005 "), 59),
+            "a NUL byte alone": (TABLE + "\x00\n", 59),
+            "a value of 100,000 characters": (TABLE + "1" * 50_000 + "#" * 50_000 + "\n", 59),
+            "a number of 10,000 digits, too large": (TABLE + "1" + "0" * 9_999 + " 1 2 3 4 5 6\n", 64),
+            "an exponent of 100000": (TABLE + "4e-6 1e100000 2 3 4 5 6\n", 64),
+        }
+        for case, (table, report) in reports.items():
+            with self.subTest(case=case):
+                run = self.calculate(table)
+                self.assertEqual(run.status, report)
+                self.assertEqual(run.stderr_first_line, report_line(report, 192, self.abspath("data.txt")))
+
+    def test_byte_order_mark_before_the_control_file(self):
+        run = self.calculate(TABLE, control=b"\xef\xbb\xbf" + CONTROL.encode())
+        self.assertEqual((run.status, run.stderr), (0, b""))
+        self.assertIn(b"Percent power loss", run.stdout)
+        self.assertEqual(sorted(run.files), ["data.txt", "input.txt"])
+        # Only at the very start: elsewhere the bytes are part of the record.
+        run = self.calculate(TABLE, control=b"data.txt\n\xef\xbb\xbf0\n" + LABELS.encode() + b"\n")
+        self.assertEqual(run.status, 59)
+        self.assertEqual(run.stderr_first_line, report_line(59, 81, self.abspath("input.txt")))
+
+
+class Sinepwm(ProgramTest):
+    PROGRAM_ENV = "SINEPWM"
+
+    def reference(self, parameters=PARAMETERS) -> dict:
+        run = self.run_in({"input_fullbr.txt": parameters}, dir=self.fresh_dir())
+        self.assertEqual(run.status, 0)
+        return run.files
+
+    def fresh_dir(self) -> Path:
+        d = Path(tempfile.mkdtemp(prefix="bb-ref-"))
+        self.addCleanup(shutil.rmtree, d, True)
+        return d
+
+    @skip_under_wine("needs /dev/full")
+    def test_disk_full_keeps_the_records_of_the_other_files(self):
+        full = self.reference()
+        (self.dir / "alo.txt").symlink_to("/dev/full")
+        run = self.run_in({"input_fullbr.txt": PARAMETERS})
+        self.assertEqual(run.status, 38)
+        self.assertEqual(run.stderr_first_line, report_line(38, 502, self.abspath("alo.txt")))
+        counts = {}
+        for name in ("ahi.txt", "bhi.txt", "blo.txt"):
+            kept = run.files[name]
+            self.assertEqual(len(kept) % WAVEFORM_RECORD, 0, name)
+            self.assertEqual(kept, full[name][:len(kept)], name)
+            counts[name] = len(kept) // WAVEFORM_RECORD
+        # ahi.txt is written before alo.txt in every period, bhi.txt and blo.txt
+        # after it: at the failure they hold every record up to that period.
+        self.assertGreater(counts["bhi.txt"], 0)
+        self.assertEqual(counts["bhi.txt"], counts["blo.txt"])
+        self.assertIn(counts["ahi.txt"] - counts["bhi.txt"], range(0, 7))
+
+    def test_console_input_ending_at_the_prompt(self):
+        run = self.run_in({"input_fullbr.txt": PARAMETERS}, stdin=b"")
+        self.assertEqual(run.status, 24)
+        self.assertTrue(run.stderr_first_line.startswith(
+            "runerr: severe (24): end-of-file during read, unit 5, file "), run.stderr_first_line)
+        self.assertEqual(sorted(run.files), ["input_fullbr.txt"])
+
+    def test_byte_order_mark_before_the_parameters(self):
+        parameters = PARAMETERS.replace("1      num_cyc", "0.01   num_cyc")  # 41 periods
+        full = self.reference(parameters)
+        run = self.run_in({"input_fullbr.txt": b"\xef\xbb\xbf" + parameters.encode()})
+        self.assertEqual((run.status, run.stderr), (0, b""))
+        for name in MAIN_FILES:
+            self.assertEqual(run.files[name], full[name], name)
+        run = self.run_in({"input_fullbr.txt": "6.0\n\xef\xbb\xbf4.0e-8\n"}, dir=self.fresh_dir())
+        self.assertEqual(run.status, 59)
+
+
+class Library(ProgramTest):
+    PROGRAM_ENV = "FREEFMT_PROBE"
+
+    def test_names_the_platform_cannot_take(self):
+        for name in ("a" * 5000, "b" * 300 + ".txt", "part\\0.txt"):
+            with self.subTest(name=name[:12]):
+                run = self.run_in(args=["open", "30", name, "end"])
+                self.assertEqual(run.status, 43)
+                self.assertTrue(run.stderr_first_line.startswith(
+                    "runerr: severe (43): file name specification error, unit 30, file "), run.stderr_first_line)
+                self.assertEqual(run.files, {})
+
+    def test_first_read_of_an_empty_file_or_a_lone_byte_order_mark(self):
+        # Also under the sanitizers: the first read once searched a block that
+        # had no storage yet.
+        for content in (b"", b"\xef\xbb\xbf"):
+            with self.subTest(content=content):
+                run = self.run_in({"in.txt": content}, args=["open", "40", "in.txt", "text", "40", "5"])
+                self.assertEqual(run.status, 24)
+                self.assertEqual(run.stderr_first_line, report_line(24, 40, self.abspath("in.txt")))
+                self.assertNotIn(b"runtime error", run.stderr)
+
+    @skip_under_wine("needs /dev/full")
+    def test_disk_full_at_the_close_and_at_the_end(self):
+        (self.dir / "full.txt").symlink_to("/dev/full")
+        for end in (["close", "20"], ["end"]):
+            with self.subTest(end=end):
+                run = self.run_in(args=["open", "21", "kept.txt", "line", "21", "kept",
+                                        "open", "20", "full.txt", "line", "20", "lost"] + end)
+                self.assertEqual(run.status, 38)
+                self.assertEqual(run.stderr_first_line, report_line(38, 20, self.abspath("full.txt")))
+                self.assertEqual(run.files["kept.txt"], records("kept"))
+
+    def test_directory_read_as_a_file(self):
+        (self.dir / "folder").mkdir()
+        run = self.run_in(args=["open", "192", "folder", "text", "192", "5"])
+        self.assertIn(run.status, (39, 30))
+        self.assertEqual(run.stderr_first_line, report_line(run.status, 192, self.abspath("folder")))
+
+
+@skip_under_wine("needs setpriv and Unix permissions")
+class PermissionDenied(unittest.TestCase):
+    """Report 9, run as an unprivileged user: root is never refused a file."""
+
+    def setUp(self):
+        if os.geteuid() == 0:
+            if shutil.which("setpriv") is None:
+                self.skipTest("running as root and setpriv is missing: cannot drop privileges")
+            self.drop = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        else:
+            self.drop = []
+        # A folder the unprivileged user may work in, holding copies of the
+        # programs (the build folder may be out of that user's reach).
+        self.dir = Path(tempfile.mkdtemp(prefix="bb-perm-"))
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        os.chmod(self.dir, 0o777)
+
+    def run_dropped(self, env_name: str, files: dict, locked: str, stdin=b"\n\n"):
+        exe = self.dir / Path(program(env_name)[-1]).name
+        shutil.copy(program(env_name)[-1], exe)
+        os.chmod(exe, 0o755)
+        work = self.dir / "work"
+        work.mkdir(mode=0o777)
+        os.chmod(work, 0o777)
+        for name, content in files.items():
+            (work / name).write_bytes(content.encode())
+            os.chmod(work / name, 0o666)
+        os.chmod(work / locked, 0)
+        proc = subprocess.run(self.drop + [str(exe)], cwd=work, input=stdin, capture_output=True, timeout=120)
+        if b"setpriv" in proc.stderr:
+            self.skipTest(f"cannot drop privileges here: {proc.stderr[:200]!r}")
+        return proc, work
+
+    def test_locked_data_file(self):
+        proc, work = self.run_dropped("HBLOSS", {"input.txt": CONTROL, "data.txt": TABLE}, "data.txt")
+        self.assertEqual(proc.returncode, 9)
+        first = proc.stderr.decode("latin-1").split("\n", 1)[0].rstrip("\r")
+        self.assertEqual(first, report_line(9, 192, str(work / "data.txt")))
+
+    def test_locked_parameter_file(self):
+        proc, work = self.run_dropped("SINEPWM", {"input_fullbr.txt": PARAMETERS}, "input_fullbr.txt", stdin=b"\n")
+        self.assertEqual(proc.returncode, 9)
+        first = proc.stderr.decode("latin-1").split("\n", 1)[0].rstrip("\r")
+        self.assertEqual(first, report_line(9, 15, str(work / "input_fullbr.txt")))
+        self.assertFalse((work / "ahi.txt").exists())
+
+
+def mutated(rng: random.Random, text: bytes, edits: int) -> bytes:
+    """Near-valid text: a few characters replaced, inserted or deleted, or a
+    line doubled or dropped."""
+    pieces = [b"0", b"9", b".", b"e", b"E", b"d", b"+", b"-", b",", b"/", b"*", b" ", b"\t", b"\r", b"\n",
+              b"\x00", b"#", b"T", b"x", b"\xef\xbb\xbf", b"1e999", b"nan", b"V_", b"I_lo", b"\xff"]
+    data = bytearray(text)
+    for _ in range(edits):
+        kind = rng.randrange(5)
+        at = rng.randrange(len(data) + 1)
+        if kind == 0 and data:
+            data[at % len(data):at % len(data) + 1] = rng.choice(pieces)
+        elif kind == 1:
+            data[at:at] = rng.choice(pieces)
+        elif kind == 2 and data:
+            del data[at % len(data)]
+        else:
+            lines = bytes(data).split(b"\n")
+            k = rng.randrange(len(lines))
+            lines[k:k + 1] = [lines[k]] * 2 if kind == 3 else []
+            data = bytearray(b"\n".join(lines))
+    return bytes(data)
+
+
+def garbage(rng: random.Random, valid: bytes) -> bytes:
+    if rng.random() < 0.3:
+        return bytes(rng.randrange(256) for _ in range(rng.randrange(600)))
+    return mutated(rng, valid, rng.randrange(1, 12))
+
+
+class RandomInput(unittest.TestCase):
+    """Seeded random garbage, bytes and near-valid text, as each input file:
+    every run ends with a defined status within the time bound."""
+
+    RUNS = 20 if runs_under_wine() else 300
+    TIME_BOUND = 120
+
+    def run_all(self, env_name: str, cases: list, stdin: bytes):
+        cmd = program(env_name)
+
+        def one(case):
+            seed, files = case
+            with tempfile.TemporaryDirectory(prefix="bb-rnd-") as d:
+                for name, content in files.items():
+                    Path(d, name).write_bytes(content)
+                # Output beyond a few MB ends in report 38 rather than filling
+                # the disk: a random parameter file may ask for billions of points.
+                shell = 'trap "" XFSZ; ulimit -f 8192; exec "$@"'
+                try:
+                    proc = subprocess.run(["/bin/sh", "-c", shell, "sh"] + cmd, cwd=d, input=stdin,
+                                          capture_output=True, timeout=self.TIME_BOUND)
+                except subprocess.TimeoutExpired:
+                    return seed, None, b"timed out"
+                return seed, proc.returncode, proc.stderr
+
+        with ThreadPoolExecutor(max_workers=min(8, os.cpu_count() or 2)) as pool:
+            for seed, status, stderr in pool.map(one, cases):
+                with self.subTest(seed=seed):
+                    self.assertIsNotNone(status, f"seed {seed}: no end within {self.TIME_BOUND} s")
+                    assert_defined_end(self, status, stderr, f"seed {seed}")
+
+    @staticmethod
+    def safe_name(control: bytes) -> bytes:
+        # The first line names the data file: keep it inside the run folder.
+        first, sep, rest = control.partition(b"\n")
+        return first.replace(b"/", b"_").replace(b"\\", b"_") + sep + rest
+
+    def test_control_file(self):
+        rng = random.Random(5001)
+        cases = [(s, {"input.txt": self.safe_name(garbage(rng, CONTROL.encode())), "data.txt": TABLE.encode()})
+                 for s in range(self.RUNS)]
+        self.run_all("HBLOSS", cases, b"\n\n")
+
+    def test_data_table(self):
+        rng = random.Random(5002)
+        cases = [(s, {"input.txt": CONTROL.encode(), "data.txt": garbage(rng, TABLE.encode())})
+                 for s in range(self.RUNS)]
+        self.run_all("HBLOSS", cases, b"\n\n")
+
+    def test_parameter_file(self):
+        rng = random.Random(5003)
+        valid = PARAMETERS.replace("1      num_cyc", "0.05   num_cyc").encode()
+        cases = [(s, {"input_fullbr.txt": garbage(rng, valid)}) for s in range(self.RUNS)]
+        self.run_all("SINEPWM", cases, b"\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
