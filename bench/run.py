@@ -2,9 +2,11 @@
 """Times hbloss and sinepwm against the bare reference programs.
 
 Each comparison runs the two programs alternately (A B A B ...), after one
-warm-up run of each, and reports the median wall time of each, the median of
-the pairwise ratios A/B and the peak resident memory of each (the maximum
-resident set size that /usr/bin/time reports). Ratios, not absolute times,
+warm-up run of each, and reports the median wall time and CPU time (user +
+system) of each, the medians of the pairwise ratios A/B and the peak
+resident memory of each (the maximum resident set size that /usr/bin/time
+reports). The goals are stated for wall time; the CPU ratio is the steadier
+cross-check on a shared machine. Ratios, not absolute times,
 are the figures to compare across machines.
 
     bench/run.py --build build/bench [--runs 7] [--work /dev/shm/hbt-bench]
@@ -16,6 +18,7 @@ timings.
 import argparse
 import filecmp
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -29,52 +32,76 @@ PWM_PARAMS = ["6.0", "4.0e-8", "5.0e-9", "60.0", "-90.0", "250000.0", None, "1.0
 PWM_NAMES = ["vmax", "deadt", "t_rf", "freq_ac", "phi0_deg", "freq", "num_cyc", "t_dp"]
 WAVEFORM_FILES = ["ahi.txt", "alo.txt", "bhi.txt", "blo.txt", "alo1.txt", "alo2.txt", "ahi1.txt", "ahi2.txt",
                   "blo1.txt", "blo2.txt", "bhi1.txt", "bhi2.txt"]
+PIN = []  # taskset prefix when --cpu is given
 
 
 def run_once(argv, cwd, stdin_text):
-    """Runs one program; returns (wall seconds, peak RSS in MiB, stdout).
+    """Runs one program; returns (wall s, CPU s, peak RSS MiB, stdout).
 
     The peak comes from /usr/bin/time: a child forked from Python would count
-    Python's own resident memory, which the kernel carries over exec."""
+    Python's own resident memory, which the kernel carries over exec. The CPU
+    time (user + system) is that of time and the program it waited for, as
+    wait4 reports them."""
     with tempfile.TemporaryFile() as stdin, tempfile.TemporaryFile() as stdout, tempfile.TemporaryFile() as stderr, \
             tempfile.NamedTemporaryFile("r") as peak:
         stdin.write(stdin_text.encode())
         stdin.seek(0)
         start = time.perf_counter()
-        status = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", peak.name] + argv, cwd=cwd, stdin=stdin,
-                                 stdout=stdout, stderr=stderr)
+        proc = subprocess.Popen(PIN + ["/usr/bin/time", "-f", "%M", "-o", peak.name] + argv, cwd=cwd, stdin=stdin,
+                                stdout=stdout, stderr=stderr)
+        _, status, usage = os.wait4(proc.pid, 0)
         wall = time.perf_counter() - start
-        if status != 0:
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
             stderr.seek(0)
-            sys.exit(f"{argv[0]} failed with status {status}: {stderr.read().decode(errors='replace')[:500]}")
+            sys.exit(f"{argv[0]} failed with status {proc.returncode}: "
+                     f"{stderr.read().decode(errors='replace')[:500]}")
         stdout.seek(0)
-        return wall, int(peak.read().split()[-1]) / 1024.0, stdout.read().decode(errors="replace")  # %M: KiB
+        peak_mib = int(peak.read().split()[-1]) / 1024.0  # %M: KiB
+        return wall, usage.ru_utime + usage.ru_stime, peak_mib, stdout.read().decode(errors="replace")
 
 
 def compare(name_a, cmd_a, name_b, cmd_b, runs):
     """cmd_x = (argv, cwd, stdin). Alternates A and B; prints and returns the figures."""
     run_once(*cmd_a)  # warm-up: page cache, CPU frequency
     run_once(*cmd_b)
-    times_a, times_b, mem_a, mem_b, ratios = [], [], [], [], []
+    figures = {"a": [], "b": []}
     for _ in range(runs):
-        ta, ma, out_a = run_once(*cmd_a)
-        tb, mb, out_b = run_once(*cmd_b)
-        times_a.append(ta)
-        times_b.append(tb)
-        mem_a.append(ma)
-        mem_b.append(mb)
-        ratios.append(ta / tb)
+        for key, cmd in (("a", cmd_a), ("b", cmd_b)):
+            figures[key].append(run_once(*cmd))
+    med = statistics.median
+    wall_ratios = [a[0] / b[0] for a, b in zip(figures["a"], figures["b"])]
+    cpu_ratios = [a[1] / b[1] for a, b in zip(figures["a"], figures["b"])]
     result = {
-        "a": name_a, "b": name_b,
-        "time_a": statistics.median(times_a), "time_b": statistics.median(times_b),
-        "ratio": statistics.median(ratios), "ratio_min": min(ratios), "ratio_max": max(ratios),
-        "mem_a": max(mem_a), "mem_b": max(mem_b), "out_a": out_a, "out_b": out_b,
+        "time_a": med(f[0] for f in figures["a"]), "time_b": med(f[0] for f in figures["b"]),
+        "ratio": med(wall_ratios), "cpu_ratio": med(cpu_ratios),
+        "out_a": figures["a"][-1][3], "out_b": figures["b"][-1][3],
     }
-    print(f"  {name_a:<28} median {result['time_a']:8.3f} s   peak {result['mem_a']:7.1f} MiB")
-    print(f"  {name_b:<28} median {result['time_b']:8.3f} s   peak {result['mem_b']:7.1f} MiB")
-    print(f"  ratio {name_a}/{name_b}: median {result['ratio']:.3f}"
-          f" (min {result['ratio_min']:.3f}, max {result['ratio_max']:.3f}, {runs} pairs)")
+    for key, name in (("a", name_a), ("b", name_b)):
+        f = figures[key]
+        print(f"  {name:<12} wall median {med(x[0] for x in f):7.3f} s   CPU median {med(x[1] for x in f):7.3f} s"
+              f"   peak {max(x[2] for x in f):7.1f} MiB")
+    print(f"  ratio {name_a}/{name_b}: wall median {result['ratio']:.3f} (min {min(wall_ratios):.3f},"
+          f" max {max(wall_ratios):.3f}), CPU median {result['cpu_ratio']:.3f}; {runs} pairs")
     return result
+
+
+def instructions(argv, cwd, stdin_text):
+    """Instructions executed by one run, counted by callgrind: unlike times,
+    the same on every run and every load of the machine."""
+    with tempfile.TemporaryFile() as stdin:
+        stdin.write(stdin_text.encode())
+        stdin.seek(0)
+        done = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv, cwd=cwd,
+                              stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, check=True)
+    collected = re.search(rb"Collected : (\d+)", done.stderr)
+    return int(collected.group(1))
+
+
+def compare_instructions(name_a, cmd_a, name_b, cmd_b):
+    ia, ib = instructions(*cmd_a), instructions(*cmd_b)
+    print(f"  instructions: {name_a} {ia / 1e6:,.0f} M, {name_b} {ib / 1e6:,.0f} M, ratio {ia / ib:.3f}")
+    return ia
 
 
 def make_table(build, work, lines):
@@ -135,8 +162,13 @@ def main():
     ap.add_argument("--build", default="build/bench", help="build folder (with hbloss/, sinepwm/, bench/)")
     ap.add_argument("--work", default="/dev/shm/hbt-bench", help="folder for tables and outputs")
     ap.add_argument("--runs", type=int, default=7, help="timed pairs per comparison")
+    ap.add_argument("--cpu", type=int, help="pin every run to this CPU (taskset), for steadier ratios")
+    ap.add_argument("--instructions", action="store_true",
+                    help="also count instructions under callgrind (25,000 periods for sinepwm)")
     ap.add_argument("--only", choices=["hbloss", "sinepwm"], help="run one half only")
     args = ap.parse_args()
+    if args.cpu is not None:
+        PIN.extend(["taskset", "-c", str(args.cpu)])
     build = os.path.abspath(args.build)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
@@ -144,10 +176,11 @@ def main():
     sinepwm = os.path.join(build, "sinepwm", "sinepwm")
     bare_reader = os.path.join(build, "bench", "bare_reader")
     bare_writer = os.path.join(build, "bench", "bare_writer")
-    print(f"machine: {os.cpu_count()} CPUs; {args.runs} pairs after one warm-up each; work folder {work}")
+    pinned = f", pinned to CPU {args.cpu}" if args.cpu is not None else ""
+    print(f"machine: {os.cpu_count()} CPUs; {args.runs} pairs after one warm-up each{pinned}; work folder {work}")
 
     if args.only in (None, "hbloss"):
-        per_line = {}
+        per_line, per_line_ir = {}, {}
         for lines in (899_999, 2_000_000):
             table = make_table(build, work, lines)
             d = hbloss_dir(work, table, "0.0")
@@ -155,10 +188,16 @@ def main():
             r = compare("hbloss", ([hbloss], d, "\n\n"), "bare_reader", ([bare_reader, table, "0.0"], d, ""),
                         args.runs)
             check_same_sums(r)
+            if args.instructions:
+                per_line_ir[lines] = compare_instructions("hbloss", ([hbloss], d, "\n\n"), "bare_reader",
+                                                          ([bare_reader, table, "0.0"], d, "")) / lines
             per_line[lines] = r["time_a"] / lines
             print(f"  hbloss time per line: {per_line[lines] * 1e9:.1f} ns")
         print(f"\nhbloss time per line, 2,000,000 vs 899,999 lines: "
               f"{per_line[2_000_000] / per_line[899_999]:.3f}")
+        if args.instructions:
+            print(f"hbloss instructions per line, 2,000,000 vs 899,999 lines: "
+                  f"{per_line_ir[2_000_000] / per_line_ir[899_999]:.3f}")
 
     if args.only in (None, "sinepwm"):
         for num_cyc in (48, 6):
@@ -167,6 +206,8 @@ def main():
             print(f"\nsinepwm vs bare_writer, num_cyc {num_cyc}: {periods:,} periods, pulse files on")
             compare("sinepwm", ([sinepwm], da, "\n"), "bare_writer", ([bare_writer] + params, db, ""), args.runs)
             check_same_files(da, db)
+            if args.instructions and num_cyc == 6:
+                compare_instructions("sinepwm", ([sinepwm], da, "\n"), "bare_writer", ([bare_writer] + params, db, ""))
             for d in (da, db):
                 for name in WAVEFORM_FILES:
                     os.remove(os.path.join(d, name))
