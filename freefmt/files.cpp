@@ -139,7 +139,8 @@ void close_all_files(bool report_errors) {
   if (report_errors) {
     flush_output(out);
   } else {
-    std::fwrite(out.out.data(), 1, out.out.size(), out.stream);
+    // fwrite must not be given the null storage of an empty buffer.
+    if (!out.out.empty()) std::fwrite(out.out.data(), 1, out.out.size(), out.stream);
     out.out.clear();
   }
   std::fflush(stdout);
