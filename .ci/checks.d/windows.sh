@@ -22,10 +22,12 @@ export WINEDLLOVERRIDES=winedbg.exe=d
 mkdir -p "$WINEPREFIX"
 
 # One persistent wineserver for all test runs: without it every start of a
-# program pays about 3 s of server start-up.
+# program pays about 3 s of server start-up. wineboot starts wine's own
+# services now, with no pipe of ours: started later by the first test, they
+# would inherit its output pipes and keep them open after the program ends.
 trap 'wineserver -k || true' EXIT
 wineserver -p
-wineboot -i
+wineboot -i </dev/null >"$WINEPREFIX/../wineboot.log" 2>&1 || { cat "$WINEPREFIX/../wineboot.log"; exit 1; }
 
 cmake --workflow --preset windows
 cmake --build --preset windows --target bundle
