@@ -36,7 +36,7 @@ PIN = []  # taskset prefix when --cpu is given
 
 
 def run_once(argv, cwd, stdin_text):
-    """Runs one program; returns (wall s, CPU s, peak RSS MiB, stdout).
+    """Runs one program; returns (wall s, CPU s, peak RSS MiB, stdout, page faults).
 
     The peak comes from /usr/bin/time: a child forked from Python would count
     Python's own resident memory, which the kernel carries over exec. The CPU
@@ -47,7 +47,7 @@ def run_once(argv, cwd, stdin_text):
         stdin.write(stdin_text.encode())
         stdin.seek(0)
         start = time.perf_counter()
-        proc = subprocess.Popen(PIN + ["/usr/bin/time", "-f", "%M", "-o", peak.name] + argv, cwd=cwd, stdin=stdin,
+        proc = subprocess.Popen(PIN + ["/usr/bin/time", "-f", "%M %R", "-o", peak.name] + argv, cwd=cwd, stdin=stdin,
                                 stdout=stdout, stderr=stderr)
         _, status, usage = os.wait4(proc.pid, 0)
         wall = time.perf_counter() - start
@@ -57,8 +57,8 @@ def run_once(argv, cwd, stdin_text):
             sys.exit(f"{argv[0]} failed with status {proc.returncode}: "
                      f"{stderr.read().decode(errors='replace')[:500]}")
         stdout.seek(0)
-        peak_mib = int(peak.read().split()[-1]) / 1024.0  # %M: KiB
-        return wall, usage.ru_utime + usage.ru_stime, peak_mib, stdout.read().decode(errors="replace")
+        peak_kib, faults = (int(x) for x in peak.read().split()[-2:])  # %M in KiB, %R minor page faults
+        return wall, usage.ru_utime + usage.ru_stime, peak_kib / 1024.0, stdout.read().decode(errors="replace"), faults
 
 
 def compare(name_a, cmd_a, name_b, cmd_b, runs):
@@ -80,7 +80,7 @@ def compare(name_a, cmd_a, name_b, cmd_b, runs):
     for key, name in (("a", name_a), ("b", name_b)):
         f = figures[key]
         print(f"  {name:<12} wall median {med(x[0] for x in f):7.3f} s   CPU median {med(x[1] for x in f):7.3f} s"
-              f"   peak {max(x[2] for x in f):7.1f} MiB")
+              f"   peak {max(x[2] for x in f):7.1f} MiB   page faults {med(x[4] for x in f):,.0f}")
     print(f"  ratio {name_a}/{name_b}: wall median {result['ratio']:.3f} (min {min(wall_ratios):.3f},"
           f" max {max(wall_ratios):.3f}), CPU median {result['cpu_ratio']:.3f}; {runs} pairs")
     return result
@@ -180,7 +180,7 @@ def main():
     print(f"machine: {os.cpu_count()} CPUs; {args.runs} pairs after one warm-up each{pinned}; work folder {work}")
 
     if args.only in (None, "hbloss"):
-        per_line, per_line_ir = {}, {}
+        per_line, per_line_ir, vs_bare = {}, {}, {}
         for lines in (899_999, 2_000_000):
             table = make_table(build, work, lines)
             d = hbloss_dir(work, table, "0.0")
@@ -192,9 +192,13 @@ def main():
                 per_line_ir[lines] = compare_instructions("hbloss", ([hbloss], d, "\n\n"), "bare_reader",
                                                           ([bare_reader, table, "0.0"], d, "")) / lines
             per_line[lines] = r["time_a"] / lines
+            vs_bare[lines] = r["ratio"]
             print(f"  hbloss time per line: {per_line[lines] * 1e9:.1f} ns")
         print(f"\nhbloss time per line, 2,000,000 vs 899,999 lines: "
               f"{per_line[2_000_000] / per_line[899_999]:.3f}")
+        # The same, measured against the bare reader at each size: steadier
+        # when the machine's load changes between the two sizes.
+        print(f"hbloss/bare_reader ratio, 2,000,000 vs 899,999 lines: {vs_bare[2_000_000] / vs_bare[899_999]:.3f}")
         if args.instructions:
             print(f"hbloss instructions per line, 2,000,000 vs 899,999 lines: "
                   f"{per_line_ir[2_000_000] / per_line_ir[899_999]:.3f}")
