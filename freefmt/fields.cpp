@@ -41,20 +41,21 @@ char* put_exponent(char* p, int exponent) {
   return p;
 }
 
-// std::to_chars scientific output "d.ddd...e±XX": the digits before 'e' and
-// the decimal exponent.
+// std::to_chars scientific output "d.ddd...e±XX" for a finite positive
+// value: the digits before 'e' and the decimal exponent. With `precision`
+// digits after the point, the 'e' always stands at precision + 2.
 struct Scientific {
   std::string_view mantissa;
   int exponent;
 };
 
 Scientific scientific(double magnitude, int precision, char* buf, std::size_t size) {
-  auto [end, ec] = std::to_chars(buf, buf + size, magnitude, std::chars_format::scientific, precision);
-  std::string_view text(buf, static_cast<std::size_t>(end - buf));
-  std::size_t e = text.find('e');
+  const char* end = std::to_chars(buf, buf + size, magnitude, std::chars_format::scientific, precision).ptr;
+  const std::size_t e = static_cast<std::size_t>(precision) + 2;
   int exponent = 0;
-  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), end, exponent);
-  return {text.substr(0, e), exponent};
+  for (const char* d = buf + e + 2; d < end; ++d) exponent = exponent * 10 + (*d - '0');
+  if (buf[e + 1] == '-') exponent = -exponent;
+  return {{buf, e}, exponent};
 }
 
 }  // namespace
@@ -113,20 +114,19 @@ std::array<char, exponent_field_width> exponent_field(double x) {
   if (x == 0) return right_aligned<W>("0.000000000000E+000");
 
   // d.ddddddddddd × 10^e is 0.dddddddddddd × 10^(e+1); to_chars has already
-  // carried a round-up into the exponent.
-  char buf[40];
+  // carried a round-up into the exponent. The layout is fixed:
+  // " " sign "0." 12 digits "E" sign 3 digits.
+  char buf[32];
   Scientific s = scientific(std::fabs(x), 11, buf, sizeof buf);
-  char text[32];
-  char* p = text;
-  if (x < 0) *p++ = '-';
-  *p++ = '0';
-  *p++ = '.';
-  *p++ = s.mantissa[0];
-  std::memcpy(p, s.mantissa.data() + 2, 11);
-  p += 11;
-  *p++ = 'E';
-  p = put_exponent(p, s.exponent + 1);
-  return right_aligned<W>({text, static_cast<std::size_t>(p - text)});
+  field[0] = ' ';
+  field[1] = x < 0 ? '-' : ' ';
+  field[2] = '0';
+  field[3] = '.';
+  field[4] = s.mantissa[0];
+  std::memcpy(field.data() + 5, s.mantissa.data() + 2, 11);
+  field[16] = 'E';
+  put_exponent(field.data() + 17, s.exponent + 1);
+  return field;
 }
 
 }  // namespace freefmt

@@ -1,6 +1,7 @@
 // The free-format write, the fixed-format text write and the E21.12E3 write.
 #include "freefmt/write.h"
 
+#include <cstring>
 #include <filesystem>
 
 #include "freefmt/fields.h"
@@ -30,12 +31,20 @@ detail::OpenFile& output_file(int unit) {
   return file;
 }
 
-void put(detail::OpenFile& file, std::string_view text) { file.out.insert(file.out.end(), text.begin(), text.end()); }
+void put(detail::OpenFile& file, std::string_view text) {
+  const std::size_t size = file.out.size();
+  file.out.resize(size + text.size());
+  std::memcpy(file.out.data() + size, text.data(), text.size());
+}
+
+// A record is complete: the console shows it at once, a file collects a block.
+void record_done(detail::OpenFile& file) {
+  if (file.console || file.out.size() >= output_block) detail::flush_output(file);
+}
 
 void end_record(detail::OpenFile& file) {
-  file.out.push_back('\r');
-  file.out.push_back('\n');
-  if (file.console || file.out.size() >= output_block) detail::flush_output(file);
+  put(file, "\r\n");
+  record_done(file);
 }
 
 // Lays out one free-format write record by record.
@@ -121,22 +130,29 @@ void write_text_line(int unit, std::string_view text) {
   end_record(file);
 }
 
-void write_fixed_e(int unit, std::span<const double> values) {
+void write_fixed_e(int unit, double first, double second) {
+  // The waveform files' hot path: one record of two fields, appended at once.
   detail::OpenFile& file = output_file(unit);
-  for (std::size_t i = 0; i < values.size(); i += 2) {
-    auto first = exponent_field(values[i]);
-    put(file, {first.data(), first.size()});
-    if (i + 1 < values.size()) {
-      auto second = exponent_field(values[i + 1]);
-      put(file, {second.data(), second.size()});
-    }
-    end_record(file);
-  }
+  const auto a = exponent_field(first);
+  const auto b = exponent_field(second);
+  char record[2 * exponent_field_width + 2];
+  std::memcpy(record, a.data(), exponent_field_width);
+  std::memcpy(record + exponent_field_width, b.data(), exponent_field_width);
+  record[2 * exponent_field_width] = '\r';
+  record[2 * exponent_field_width + 1] = '\n';
+  put(file, {record, sizeof record});
+  record_done(file);
 }
 
-void write_fixed_e(int unit, double first, double second) {
-  const double values[2] = {first, second};
-  write_fixed_e(unit, values);
+void write_fixed_e(int unit, std::span<const double> values) {
+  std::size_t i = 0;
+  for (; i + 1 < values.size(); i += 2) write_fixed_e(unit, values[i], values[i + 1]);
+  if (i < values.size()) {
+    detail::OpenFile& file = output_file(unit);
+    const auto last = exponent_field(values[i]);
+    put(file, {last.data(), last.size()});
+    end_record(file);
+  }
 }
 
 }  // namespace freefmt
