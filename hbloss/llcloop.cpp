@@ -64,7 +64,7 @@ void store_point(const LineValues& line, const Columns& columns, PointTables& po
 }
 
 void reserve_points(PointTables& points) {
-  for (std::vector<double>* table : {&points.tim, &points.vm, &points.vdhi, &points.aid1, &points.aid2,
+  for (PointTable* table : {&points.tim, &points.vm, &points.vdhi, &points.aid1, &points.aid2,
                                      &points.vload, &points.aiload}) {
     table->reserve(points_reserved);
   }

@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
+
+#include "hbloss/point_table.h"
 
 namespace hbloss {
 
@@ -21,7 +22,7 @@ inline constexpr int data_unit = 192;    // the exported simulation table
 
 // Each data line is read as the time and six signals.
 inline constexpr std::int32_t values_per_line = 7;
-// Points stored without reallocating; longer tables grow the point tables.
+// Points stored without allocating; longer tables grow the point tables.
 inline constexpr std::size_t points_reserved = 899'999;
 
 // Column numbers of the six signals in the simulation table (the time is
@@ -40,13 +41,13 @@ using LineValues = std::array<double, values_per_line>;
 
 // The stored points: point k of the run is element k-1 of every table.
 struct PointTables {
-  std::vector<double> tim;     // time, s
-  std::vector<double> vm;      // switch node voltage, V
-  std::vector<double> vdhi;    // bus voltage, V
-  std::vector<double> aid1;    // low-side switch current, A
-  std::vector<double> aid2;    // high-side switch current, A
-  std::vector<double> vload;   // load voltage, V
-  std::vector<double> aiload;  // load current, A
+  PointTable tim;     // time, s
+  PointTable vm;      // switch node voltage, V
+  PointTable vdhi;    // bus voltage, V
+  PointTable aid1;    // low-side switch current, A
+  PointTable aid2;    // high-side switch current, A
+  PointTable vload;   // load voltage, V
+  PointTable aiload;  // load current, A
 };
 
 // The four results of the averaging, as the report prints them.

@@ -82,6 +82,12 @@ struct Point {
   double t, vsw, vbus, vload, ilo, ihi, iload;
 };
 
+std::vector<double> values(const PointTable& table) {
+  std::vector<double> v;
+  for (std::size_t i = 0; i < table.size(); ++i) v.push_back(table[i]);
+  return v;
+}
+
 PointTables tables_of(std::initializer_list<Point> list) {
   PointTables p;
   for (const Point& q : list) {
@@ -143,8 +149,8 @@ TEST(TakeLine, ATimeGoingBackBelowTheStartStoresTheLineBefore) {
     take_line(var, var0, 1.5, plain, p);
     var0 = var;
   }
-  EXPECT_EQ(p.tim, (std::vector<double>{2, 3, 0.5, 4}));
-  EXPECT_EQ(p.vm, (std::vector<double>{20, 30, 5, 40}));
+  EXPECT_EQ(values(p.tim), (std::vector<double>{2, 3, 0.5, 4}));
+  EXPECT_EQ(values(p.vm), (std::vector<double>{20, 30, 5, 40}));
 }
 
 TEST(TakeLine, ATimeThatIsNotANumberIsNeverStoredAndColumnsBeyondSevenReadZero) {

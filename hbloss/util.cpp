@@ -9,7 +9,7 @@
 
 namespace hbloss {
 
-void locate(std::span<const double> xx, const std::int32_t& n, const double& value, std::int32_t& j,
+void locate(const PointTable& xx, const std::int32_t& n, const double& value, std::int32_t& j,
             const std::int32_t& source) {
   freefmt::ActiveRoutine scope{"locate", "util"};
   if (n <= 1) {

@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+
+#include "hbloss/point_table.h"
 
 namespace hbloss {
 
@@ -17,7 +18,7 @@ inline constexpr std::int32_t locate_source_driver = 991;
 // than two entries has no step: the three internal-error lines naming
 // `source` are printed and the run ends through stop_mem. xx must hold at
 // least n entries.
-void locate(std::span<const double> xx, const std::int32_t& n, const double& value, std::int32_t& j,
+void locate(const PointTable& xx, const std::int32_t& n, const double& value, std::int32_t& j,
             const std::int32_t& source);
 
 // Gives up the run: no further text, exit status 1, every open file closed.

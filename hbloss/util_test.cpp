@@ -9,7 +9,9 @@
 namespace hbloss {
 namespace {
 
-std::int32_t step_of(const std::vector<double>& table, double value) {
+std::int32_t step_of(const std::vector<double>& values, double value) {
+  PointTable table;
+  for (double x : values) table.push_back(x);
   std::int32_t j = -99;
   const auto n = static_cast<std::int32_t>(table.size());
   locate(table, n, value, j, locate_source_driver);
