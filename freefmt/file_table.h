@@ -31,7 +31,7 @@ struct OpenFile {
 
   // Writing: records collect in `out` and go to the stream in large blocks
   // (at once for the console, so that a prompt shows before the next read).
-  std::vector<char> out;
+  std::string out;
   bool cut_done = false;  // the old content was removed at the first record
 };
 

@@ -31,11 +31,7 @@ detail::OpenFile& output_file(int unit) {
   return file;
 }
 
-void put(detail::OpenFile& file, std::string_view text) {
-  const std::size_t size = file.out.size();
-  file.out.resize(size + text.size());
-  std::memcpy(file.out.data() + size, text.data(), text.size());
-}
+void put(detail::OpenFile& file, std::string_view text) { file.out.append(text.data(), text.size()); }
 
 // A record is complete: the console shows it at once, a file collects a block.
 void record_done(detail::OpenFile& file) {
@@ -134,7 +130,15 @@ void write_fixed_e(int unit, double first, double second) {
   // The waveform files' hot path: one record of two fields, appended at once.
   detail::OpenFile& file = output_file(unit);
   const auto a = exponent_field(first);
-  const auto b = exponent_field(second);
+  // The second value of a waveform record is its level, which repeats record
+  // after record: its field is made again only when the level changes.
+  thread_local double last_second = 0.0;
+  thread_local auto last_second_field = exponent_field(0.0);
+  if (std::memcmp(&second, &last_second, sizeof second) != 0) {
+    last_second = second;
+    last_second_field = exponent_field(second);
+  }
+  const auto& b = last_second_field;
   char record[2 * exponent_field_width + 2];
   std::memcpy(record, a.data(), exponent_field_width);
   std::memcpy(record + exponent_field_width, b.data(), exponent_field_width);
