@@ -27,9 +27,11 @@ constexpr std::size_t input_block = 1 << 18;
 }
 
 [[noreturn]] void fail_at_end(const OpenFile& file) {
+  const std::string unit = "unit " + std::to_string(file.unit);
   detail::fail_report_for(end_of_file_during_read, file.unit, file.path,
-                          "end of file after record " + std::to_string(file.records_read) + " of unit " +
-                              std::to_string(file.unit));
+                          file.records_read == 0
+                              ? "the file of " + unit + " holds no record"
+                              : "end of file after record " + std::to_string(file.records_read) + " of " + unit);
 }
 
 // Reads more of the file behind the unread part of the block, growing the
