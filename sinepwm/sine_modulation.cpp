@@ -40,6 +40,17 @@ constexpr int blo2_file = 706;
 constexpr int bhi1_file = 707;
 constexpr int bhi2_file = 708;
 
+// The waveform files in the order they are opened and closed.
+struct WaveformFile {
+  int unit;
+  const char* name;
+};
+constexpr WaveformFile main_files[] = {
+    {ahi_file, "ahi.txt"}, {alo_file, "alo.txt"}, {bhi_file, "bhi.txt"}, {blo_file, "blo.txt"}};
+constexpr WaveformFile pulse_files[] = {
+    {alo1_file, "alo1.txt"}, {alo2_file, "alo2.txt"}, {ahi1_file, "ahi1.txt"}, {ahi2_file, "ahi2.txt"},
+    {blo1_file, "blo1.txt"}, {blo2_file, "blo2.txt"}, {bhi1_file, "bhi1.txt"}, {bhi2_file, "bhi2.txt"}};
+
 void say(std::string_view text) { freefmt::write_free(freefmt::console_output, {text}); }
 
 // The shortest text that reads back as x; a NaN is shown as "nan" whatever
@@ -341,42 +352,22 @@ void dp_eachswitch(const int& unit, const std::int32_t& icut, const double& t00,
 
 void open_lo_hi() {
   freefmt::ActiveRoutine scope{"open_lo_hi", source};
-  freefmt::open_file(ahi_file, "ahi.txt");
-  freefmt::open_file(alo_file, "alo.txt");
-  freefmt::open_file(bhi_file, "bhi.txt");
-  freefmt::open_file(blo_file, "blo.txt");
+  for (const WaveformFile& f : main_files) freefmt::open_file(f.unit, f.name);
 }
 
 void close_lo_hi() {
   freefmt::ActiveRoutine scope{"close_lo_hi", source};
-  freefmt::close_file(ahi_file);
-  freefmt::close_file(alo_file);
-  freefmt::close_file(bhi_file);
-  freefmt::close_file(blo_file);
+  for (const WaveformFile& f : main_files) freefmt::close_file(f.unit);
 }
 
 void open_lo_hi_dp() {
   freefmt::ActiveRoutine scope{"open_lo_hi_dp", source};
-  freefmt::open_file(alo1_file, "alo1.txt");
-  freefmt::open_file(alo2_file, "alo2.txt");
-  freefmt::open_file(ahi1_file, "ahi1.txt");
-  freefmt::open_file(ahi2_file, "ahi2.txt");
-  freefmt::open_file(blo1_file, "blo1.txt");
-  freefmt::open_file(blo2_file, "blo2.txt");
-  freefmt::open_file(bhi1_file, "bhi1.txt");
-  freefmt::open_file(bhi2_file, "bhi2.txt");
+  for (const WaveformFile& f : pulse_files) freefmt::open_file(f.unit, f.name);
 }
 
 void close_lo_hi_dp() {
   freefmt::ActiveRoutine scope{"close_lo_hi_dp", source};
-  freefmt::close_file(alo1_file);
-  freefmt::close_file(alo2_file);
-  freefmt::close_file(ahi1_file);
-  freefmt::close_file(ahi2_file);
-  freefmt::close_file(blo1_file);
-  freefmt::close_file(blo2_file);
-  freefmt::close_file(bhi1_file);
-  freefmt::close_file(bhi2_file);
+  for (const WaveformFile& f : pulse_files) freefmt::close_file(f.unit);
 }
 
 }  // namespace sinepwm
