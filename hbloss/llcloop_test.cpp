@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace hbloss {
@@ -18,6 +19,9 @@ struct ChkColCase {
   std::string_view line;
   Columns expected;  // vm, vdhi, vload, id1, id2, iload
 };
+
+// Names the case by its labels line in test listings.
+void PrintTo(const ChkColCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
 
 class ChkCol : public ::testing::TestWithParam<ChkColCase> {};
 

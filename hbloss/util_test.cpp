@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 namespace hbloss {
@@ -23,6 +24,13 @@ struct LocateCase {
   double value;
   std::int32_t step;
 };
+
+// Names the case by its table and value in test listings.
+void PrintTo(const LocateCase& c, std::ostream* os) {
+  *os << "table";
+  for (double x : c.table) *os << ' ' << x;
+  *os << ", value " << c.value;
+}
 
 class LocateTable : public ::testing::TestWithParam<LocateCase> {};
 
