@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 #include <ostream>
 #include <vector>
@@ -29,7 +30,7 @@ struct LocateCase {
 void PrintTo(const LocateCase& c, std::ostream* os) {
   *os << "table";
   for (double x : c.table) *os << ' ' << x;
-  *os << ", value " << c.value;
+  *os << ", value " << std::setprecision(17) << c.value;
 }
 
 class LocateTable : public ::testing::TestWithParam<LocateCase> {};
