@@ -50,9 +50,9 @@ void read_values(benchmark::State& state, const std::string& name, const std::ve
     }
     freefmt::close_file(bench_unit);
   }
-  state.counters["per_value"] = benchmark::Counter(static_cast<double>(lines_per_file) * values_per_line,
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["per_value"] =
+      benchmark::Counter(static_cast<double>(lines_per_file) * values_per_line,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   std::filesystem::remove(path);
 }
 
@@ -64,8 +64,9 @@ void BM_read_signal_7_digits(benchmark::State& s) {
   read_values(s, "signal", {"4.800012e+001", "-7.000000e-001", "1.165063e-002", "-1.496463e-001"});
 }
 void BM_read_table_line(benchmark::State& s) {
-  read_values(s, "line", {"1.234567890123457e-006", "4.800012e+001", "4.800173e+001", "-2.989314e-001",
-                          "1.379957e-001", "1.165063e-002", "-1.496463e-001"});
+  read_values(s, "line",
+              {"1.234567890123457e-006", "4.800012e+001", "4.800173e+001", "-2.989314e-001", "1.379957e-001",
+               "1.165063e-002", "-1.496463e-001"});
 }
 void BM_read_short_decimals(benchmark::State& s) { read_values(s, "short", {"6", "4e-8", "-90", "250000", ".5"}); }
 void BM_read_comma_separated(benchmark::State& s) {

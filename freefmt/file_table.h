@@ -55,8 +55,7 @@ void flush_output(OpenFile& file);
 
 // Failure report naming `unit` and `path`, with optional extra lines of
 // diagnosis (record number, the platform's reason).
-[[noreturn]] void fail_report_for(Report report, int unit, std::string_view path,
-                                  std::string_view detail = {});
+[[noreturn]] void fail_report_for(Report report, int unit, std::string_view path, std::string_view detail = {});
 
 // The reason text of a platform error, for the diagnosis lines.
 std::string reason_text(std::error_code error);

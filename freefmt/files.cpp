@@ -49,8 +49,8 @@ Report report_for_open_error(std::error_code e) {
   if (is_one_of(e, {std::errc::filename_too_long, std::errc::invalid_argument, std::errc::illegal_byte_sequence})) {
     return file_name_error;
   }
-  if (is_one_of(e, {std::errc::permission_denied, std::errc::operation_not_permitted,
-                    std::errc::read_only_file_system})) {
+  if (is_one_of(e,
+                {std::errc::permission_denied, std::errc::operation_not_permitted, std::errc::read_only_file_system})) {
     return Report::permission_denied;
   }
   if (is_one_of(e, {std::errc::no_such_device, std::errc::no_such_device_or_address})) return Report::no_such_device;

@@ -80,8 +80,8 @@ bool next_record(OpenFile& file, std::string_view& record) {
     const char* begin = file.in.data() + file.in_pos;
     // Nothing to search in an empty block (none is allocated before the first
     // refill, and memchr must not be given a null pointer).
-    const void* lf = searched < file.in_end ? std::memchr(file.in.data() + searched, '\n', file.in_end - searched)
-                                            : nullptr;
+    const void* lf =
+        searched < file.in_end ? std::memchr(file.in.data() + searched, '\n', file.in_end - searched) : nullptr;
     if (lf != nullptr) {
       std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
       file.in_pos += length + 1;
@@ -224,12 +224,12 @@ Converted convert_real(std::string_view s) {
     }
     if (!word.empty() && (lower(word[0]) == 'i' || lower(word[0]) == 'n')) {
       if (equals_ignoring_case(word, "inf") || equals_ignoring_case(word, "infinity")) {
-        return {Conversion::ok, negative ? -std::numeric_limits<double>::infinity()
-                                         : std::numeric_limits<double>::infinity()};
+        return {Conversion::ok,
+                negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity()};
       }
       if (equals_ignoring_case(word, "nan")) {
-        return {Conversion::ok, negative ? -std::numeric_limits<double>::quiet_NaN()
-                                         : std::numeric_limits<double>::quiet_NaN()};
+        return {Conversion::ok,
+                negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN()};
       }
       return {Conversion::syntax, 0};
     }

@@ -78,10 +78,23 @@ TEST_F(ReadTest, NumberSpellings) {
     double value;
   };
   const Case cases[] = {
-      {"2.e-6", 2.0e-6},  {"5e-9", 5e-9},     {"2.5E+04", 2.5e4},   {"-90", -90},        {".5", 0.5},
-      {"1d-3", 1e-3},     {"1D3", 1e3},       {"7", 7},             {"1.5-3", 0.0015},   {"1.5+3", 1500},
-      {"+2", 2},          {"-1q2", -100},     {"1.5Q+3", 1500},     {"1e-400", 0},       {"00012.50", 12.5},
-      {"1.234567890123457e-006", 1.234567890123457e-6},             {"4.800012e+001", 48.00012},
+      {"2.e-6", 2.0e-6},
+      {"5e-9", 5e-9},
+      {"2.5E+04", 2.5e4},
+      {"-90", -90},
+      {".5", 0.5},
+      {"1d-3", 1e-3},
+      {"1D3", 1e3},
+      {"7", 7},
+      {"1.5-3", 0.0015},
+      {"1.5+3", 1500},
+      {"+2", 2},
+      {"-1q2", -100},
+      {"1.5Q+3", 1500},
+      {"1e-400", 0},
+      {"00012.50", 12.5},
+      {"1.234567890123457e-006", 1.234567890123457e-6},
+      {"4.800012e+001", 48.00012},
   };
   std::string content;
   for (const Case& c : cases) content += std::string(c.text) + "\n";
@@ -146,7 +159,9 @@ TEST_F(ReadTest, TextReadsPadCutAndKeepTabs) {
 }
 
 TEST_F(ReadTest, ByteOrderMarkOnlyAtTheStart) {
-  open("\xEF\xBB\xBF" "1.5\n\xEF\xBB\xBF\n");
+  open(
+      "\xEF\xBB\xBF"
+      "1.5\n\xEF\xBB\xBF\n");
   EXPECT_EQ(reals(1), std::vector<double>{1.5});
   EXPECT_EQ(text(3), "\xEF\xBB\xBF");
 }

@@ -28,16 +28,26 @@ detail::ExitHook exit_hook = nullptr;
 
 const char* message_text(Report report) {
   switch (report) {
-    case permission_denied: return "permission to access file denied";
-    case end_of_file_during_read: return "end-of-file during read";
-    case file_not_found: return "file not found";
-    case open_failure: return "open failure";
-    case error_during_write: return "error during write";
-    case error_during_read: return "error during read";
-    case no_such_device: return "no such device";
-    case file_name_error: return "file name specification error";
-    case syntax_error: return "free-format I/O syntax error";
-    case input_conversion_error: return "input conversion error";
+    case permission_denied:
+      return "permission to access file denied";
+    case end_of_file_during_read:
+      return "end-of-file during read";
+    case file_not_found:
+      return "file not found";
+    case open_failure:
+      return "open failure";
+    case error_during_write:
+      return "error during write";
+    case error_during_read:
+      return "error during read";
+    case no_such_device:
+      return "no such device";
+    case file_name_error:
+      return "file name specification error";
+    case syntax_error:
+      return "free-format I/O syntax error";
+    case input_conversion_error:
+      return "input conversion error";
   }
   return "unknown failure";
 }
@@ -75,9 +85,8 @@ namespace detail {
 void set_exit_hook(ExitHook hook) { exit_hook = hook; }
 
 void fail_report_for(Report report, int unit, std::string_view path, std::string_view detail) {
-  std::string text = "runerr: severe (" + std::to_string(static_cast<int>(report)) + "): " +
-                     message_text(report) + ", unit " + std::to_string(unit) + ", file " +
-                     std::string(path) + "\r\n";
+  std::string text = "runerr: severe (" + std::to_string(static_cast<int>(report)) + "): " + message_text(report) +
+                     ", unit " + std::to_string(unit) + ", file " + std::string(path) + "\r\n";
   if (!detail.empty()) text += std::string(detail) + "\r\n";
   text += "Image            Routine          Source\r\n";
   for (std::size_t i = std::min(routine_depth, max_routines); i-- > 0;) {

@@ -73,8 +73,8 @@ std::string expected_exponent_field(double x) {
   std::string mantissa;
   int exponent = 0;
   printf_scientific(std::fabs(x), 11, mantissa, exponent);
-  std::string text = (x < 0 ? "-0." : "0.") + mantissa.substr(0, 1) + mantissa.substr(2) + "E" +
-                     three_digit_exponent(exponent + 1);
+  std::string text =
+      (x < 0 ? "-0." : "0.") + mantissa.substr(0, 1) + mantissa.substr(2) + "E" + three_digit_exponent(exponent + 1);
   return right_aligned(text, 21);
 }
 

@@ -53,7 +53,8 @@ std::vector<std::string_view> records_of(std::string_view bytes) {
 
 std::string printable(std::string_view s) {
   std::string out;
-  for (unsigned char c : s.substr(0, 60)) {
+  for (char ch : s.substr(0, 60)) {
+    const auto c = static_cast<unsigned char>(ch);
     out += (c >= ' ' && c <= '~') ? std::string(1, static_cast<char>(c)) : "\\x" + std::to_string(c);
   }
   return out;
@@ -225,8 +226,8 @@ void first_value_mode(std::string_view bytes) {
   }
   if (status != want_status || (status == -1 && !same(x, want))) {
     char text[160];
-    std::snprintf(text, sizeof text, "first value: status %d value %.17g, expected status %d value %.17g", status,
-                  x, want_status, want);
+    std::snprintf(text, sizeof text, "first value: status %d value %.17g, expected status %d value %.17g", status, x,
+                  want_status, want);
     finding(text);
   }
 }

@@ -64,8 +64,8 @@ void store_point(const LineValues& line, const Columns& columns, PointTables& po
 }
 
 void reserve_points(PointTables& points) {
-  for (PointTable* table : {&points.tim, &points.vm, &points.vdhi, &points.aid1, &points.aid2,
-                                     &points.vload, &points.aiload}) {
+  for (PointTable* table :
+       {&points.tim, &points.vm, &points.vdhi, &points.aid1, &points.aid2, &points.vload, &points.aiload}) {
     table->reserve(points_reserved);
   }
 }

@@ -38,20 +38,19 @@ TEST_P(ChkCol, SetsTheColumnOfEachLabel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Examples, ChkCol,
-    ::testing::Values(
-        ChkColCase{"time V_sw V_bus V_load I_load I_hi I_lo", {2, 3, 4, 7, 6, 5}},
-        // I_lo before I_load: the low-side current keeps its own column.
-        ChkColCase{"time V_bus V_sw V_load I_hi I_lo I_load", {3, 2, 4, 6, 5, 7}},
-        ChkColCase{"V_sw,V_bus,V_load,I_load,I_hi,I_lo", {2, 3, 4, 7, 6, 5}},
-        ChkColCase{"time v_sw V_bus V_load I_load I_hi I_lo", {0, 2, 3, 6, 5, 4}},
-        ChkColCase{"time V_x V_sw V_bus V_load I_load I_hi I_lo", {3, 4, 5, 8, 7, 6}},
-        // Recognised by the leading characters: V_swp is V_sw, V_bus2 is V_bus.
-        ChkColCase{"time V_swp V_bus2 V_load I_load I_hi I_lo", {2, 3, 4, 7, 6, 5}},
-        // An "I_" inside a word opens a column too.
-        ChkColCase{"time V_sw XI_y V_bus V_load I_load I_hi I_lo", {2, 4, 5, 8, 7, 6}},
-        ChkColCase{"time\tV_sw\tV_bus\tV_load\tI_load\tI_hi\tI_lo", {2, 3, 4, 7, 6, 5}},
-        ChkColCase{"time V(nmid) V(n001) I(R1)", {0, 0, 0, 0, 0, 0}},
-        ChkColCase{"", {0, 0, 0, 0, 0, 0}}));
+    ::testing::Values(ChkColCase{"time V_sw V_bus V_load I_load I_hi I_lo", {2, 3, 4, 7, 6, 5}},
+                      // I_lo before I_load: the low-side current keeps its own column.
+                      ChkColCase{"time V_bus V_sw V_load I_hi I_lo I_load", {3, 2, 4, 6, 5, 7}},
+                      ChkColCase{"V_sw,V_bus,V_load,I_load,I_hi,I_lo", {2, 3, 4, 7, 6, 5}},
+                      ChkColCase{"time v_sw V_bus V_load I_load I_hi I_lo", {0, 2, 3, 6, 5, 4}},
+                      ChkColCase{"time V_x V_sw V_bus V_load I_load I_hi I_lo", {3, 4, 5, 8, 7, 6}},
+                      // Recognised by the leading characters: V_swp is V_sw, V_bus2 is V_bus.
+                      ChkColCase{"time V_swp V_bus2 V_load I_load I_hi I_lo", {2, 3, 4, 7, 6, 5}},
+                      // An "I_" inside a word opens a column too.
+                      ChkColCase{"time V_sw XI_y V_bus V_load I_load I_hi I_lo", {2, 4, 5, 8, 7, 6}},
+                      ChkColCase{"time\tV_sw\tV_bus\tV_load\tI_load\tI_hi\tI_lo", {2, 3, 4, 7, 6, 5}},
+                      ChkColCase{"time V(nmid) V(n001) I(R1)", {0, 0, 0, 0, 0, 0}},
+                      ChkColCase{"", {0, 0, 0, 0, 0, 0}}));
 
 TEST(ChkColLimits, OnlyTheGivenWidthCounts) {
   std::string line(160, ' ');
@@ -139,7 +138,8 @@ TEST(AveragePower, ANegativeLoadPowerIsReportedPositive) {
 }
 
 TEST(AveragePower, ARepeatedTimeAtTheStartTakesTheValuesOfTheFirstOfThePair) {
-  const Results r = average_power(tables_of({{1, 10, 0, 0, 2, 0, 0}, {1, 30, 0, 0, 6, 0, 0}, {2, 30, 0, 0, 6, 0, 0}}), 1.0);
+  const Results r =
+      average_power(tables_of({{1, 10, 0, 0, 2, 0, 0}, {1, 30, 0, 0, 6, 0, 0}, {2, 30, 0, 0, 6, 0, 0}}), 1.0);
   // The partial step from t1 to point 2 has length 0; the whole step gives 180 W.
   EXPECT_FALSE(std::isnan(r.loss_lo));
   EXPECT_EQ(r.loss_lo, 180.0);

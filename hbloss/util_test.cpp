@@ -43,12 +43,12 @@ TEST_P(LocateTable, FindsTheStepThatHoldsTheValue) {
 const std::vector<double> ascending{1, 2, 3, 4, 5};
 const std::vector<double> descending{5, 4, 3, 2, 1};
 
-INSTANTIATE_TEST_SUITE_P(
-    Ascending, LocateTable,
-    ::testing::Values(LocateCase{ascending, 0, 1}, LocateCase{ascending, 1, 1}, LocateCase{ascending, 2.5, 2},
-                      LocateCase{ascending, 3, 2}, LocateCase{ascending, 4.5, 4}, LocateCase{ascending, 5, 4},
-                      LocateCase{ascending, 9, 4}, LocateCase{ascending, 1.000001, 1},
-                      LocateCase{ascending, 4.999999, 4}));
+INSTANTIATE_TEST_SUITE_P(Ascending, LocateTable,
+                         ::testing::Values(LocateCase{ascending, 0, 1}, LocateCase{ascending, 1, 1},
+                                           LocateCase{ascending, 2.5, 2}, LocateCase{ascending, 3, 2},
+                                           LocateCase{ascending, 4.5, 4}, LocateCase{ascending, 5, 4},
+                                           LocateCase{ascending, 9, 4}, LocateCase{ascending, 1.000001, 1},
+                                           LocateCase{ascending, 4.999999, 4}));
 
 INSTANTIATE_TEST_SUITE_P(Descending, LocateTable,
                          ::testing::Values(LocateCase{descending, 3, 1}, LocateCase{descending, 6, 4},

@@ -47,9 +47,9 @@ struct WaveformFile {
 };
 constexpr WaveformFile main_files[] = {
     {ahi_file, "ahi.txt"}, {alo_file, "alo.txt"}, {bhi_file, "bhi.txt"}, {blo_file, "blo.txt"}};
-constexpr WaveformFile pulse_files[] = {
-    {alo1_file, "alo1.txt"}, {alo2_file, "alo2.txt"}, {ahi1_file, "ahi1.txt"}, {ahi2_file, "ahi2.txt"},
-    {blo1_file, "blo1.txt"}, {blo2_file, "blo2.txt"}, {bhi1_file, "bhi1.txt"}, {bhi2_file, "bhi2.txt"}};
+constexpr WaveformFile pulse_files[] = {{alo1_file, "alo1.txt"}, {alo2_file, "alo2.txt"}, {ahi1_file, "ahi1.txt"},
+                                        {ahi2_file, "ahi2.txt"}, {blo1_file, "blo1.txt"}, {blo2_file, "blo2.txt"},
+                                        {bhi1_file, "bhi1.txt"}, {bhi2_file, "bhi2.txt"}};
 
 void say(std::string_view text) { freefmt::write_free(freefmt::console_output, {text}); }
 
@@ -89,11 +89,10 @@ double periods_wanted(const std::int32_t& num_cyc, const double& freq, const dou
 // The bounds outside which the carrier and the reference have no meaning, and
 // the range of the period counter. Nothing has been opened for writing yet.
 void check_parameters(const double& vmax, const double& deadt, const double& t_rf, const double& freq_ac,
-                      const double& phi0_deg, const double& freq, const std::int32_t& num_cyc,
-                      const double& t_dp) {
-  const std::pair<std::string_view, double> reals[] = {
-      {"vmax", vmax}, {"deadt", deadt}, {"t_rf", t_rf}, {"freq_ac", freq_ac},
-      {"phi0_deg", phi0_deg}, {"freq", freq}, {"t_dp", t_dp}};
+                      const double& phi0_deg, const double& freq, const std::int32_t& num_cyc, const double& t_dp) {
+  const std::pair<std::string_view, double> reals[] = {{"vmax", vmax},       {"deadt", deadt},       {"t_rf", t_rf},
+                                                       {"freq_ac", freq_ac}, {"phi0_deg", phi0_deg}, {"freq", freq},
+                                                       {"t_dp", t_dp}};
   for (const auto& [name, value] : reals) {
     if (!std::isfinite(value)) reject_parameter(name, value, "must be a finite number");
   }
@@ -229,9 +228,8 @@ void run() {
   close_lo_hi();
 }
 
-void sine_int(const double& t1, const double& t2, const double& y1, const double& y2, double& xp,
-              double& fp, const double& v0, const double& vamp, const double& freq_ac,
-              const double& phi0_deg) {
+void sine_int(const double& t1, const double& t2, const double& y1, const double& y2, double& xp, double& fp,
+              const double& v0, const double& vamp, const double& freq_ac, const double& phi0_deg) {
   freefmt::ActiveRoutine scope{"sine_int", source};
 
   const double omega = freq_ac * 2.0 * pi;
@@ -270,9 +268,9 @@ void sine_int(const double& t1, const double& t2, const double& y1, const double
   }
 }
 
-void seq_single_hb(const double& wid, PointTable& tl, PointTable& tx, PointTable& ya, PointTable& za,
-                   PointTable& tdl1, PointTable& tdl2, PointTable& tdh1, PointTable& tdh2,
-                   PointTable& ydh1, PointTable& ydh2, PointTable& ydl1, PointTable& ydl2) {
+void seq_single_hb(const double& wid, PointTable& tl, PointTable& tx, PointTable& ya, PointTable& za, PointTable& tdl1,
+                   PointTable& tdl2, PointTable& tdh1, PointTable& tdh2, PointTable& ydh1, PointTable& ydh2,
+                   PointTable& ydl1, PointTable& ydl2) {
   freefmt::ActiveRoutine scope{"seq_single_hb", source};
 
   const double w = wid;
@@ -342,12 +340,12 @@ void dp_eachswitch(const int& unit, const std::int32_t& icut, const double& t00,
   freefmt::ActiveRoutine scope{"dp_eachswitch", source};
 
   std::array<double, 7> tt;  // entry 0 unused
-  for (int j = 1; j <= 6; ++j) tt[j] = ta[j] * per_sw;
+  for (std::size_t j = 1; j <= 6; ++j) tt[j] = ta[j] * per_sw;
 
   // A later period starts where the one before ended, so its first point,
   // already in the file, is left out.
-  const int first = icut == 1 ? 1 : 2;
-  for (int j = first; j <= 6; ++j) freefmt::write_fixed_e(unit, t00 + tt[j], ya[j] * vmax);
+  const std::size_t first = icut == 1 ? 1 : 2;
+  for (std::size_t j = first; j <= 6; ++j) freefmt::write_fixed_e(unit, t00 + tt[j], ya[j] * vmax);
 }
 
 void open_lo_hi() {

@@ -13,10 +13,10 @@ using PointTable = std::array<double, 101>;
 
 // Run-wide values: the driver sets them once before the first carrier
 // period; seq_single_hb reads them on every call.
-extern double deadt_n;      // dead time as a fraction of the carrier period
-extern double t_rf_n;       // edge time as a fraction of the carrier period
-extern double t_dp_n;       // dead-time pulse top time as a fraction of the period (idp = 1)
-extern std::int32_t idp;    // 1: the dead-time pulse files are written
+extern double deadt_n;    // dead time as a fraction of the carrier period
+extern double t_rf_n;     // edge time as a fraction of the carrier period
+extern double t_dp_n;     // dead-time pulse top time as a fraction of the period (idp = 1)
+extern std::int32_t idp;  // 1: the dead-time pulse files are written
 
 // The whole run: banner, Enter, parameter file, carrier periods, waveform
 // files. Returns when every file is written and closed.
@@ -26,16 +26,15 @@ void run();
 // (t1, y1) and (t2, y2) meets v0 + vamp * sin(2 pi freq_ac t + phi0_deg pi/180).
 // Outputs: xp, the intercept time, and fp, the reference at the last point
 // measured. A line that does not cross the reference ends the run.
-void sine_int(const double& t1, const double& t2, const double& y1, const double& y2, double& xp,
-              double& fp, const double& v0, const double& vamp, const double& freq_ac,
-              const double& phi0_deg);
+void sine_int(const double& t1, const double& t2, const double& y1, const double& y2, double& xp, double& fp,
+              const double& v0, const double& vamp, const double& freq_ac, const double& phi0_deg);
 
 // Turns the pulse width `wid` (a fraction of the carrier period) into six
 // corner points of each gate waveform of a half-bridge, in normalised times
 // and levels; the eight dead-time pulse tables only when idp = 1.
-void seq_single_hb(const double& wid, PointTable& tl, PointTable& tx, PointTable& ya, PointTable& za,
-                   PointTable& tdl1, PointTable& tdl2, PointTable& tdh1, PointTable& tdh2,
-                   PointTable& ydh1, PointTable& ydh2, PointTable& ydl1, PointTable& ydl2);
+void seq_single_hb(const double& wid, PointTable& tl, PointTable& tx, PointTable& ya, PointTable& za, PointTable& tdl1,
+                   PointTable& tdl2, PointTable& tdh1, PointTable& tdh2, PointTable& ydh1, PointTable& ydh2,
+                   PointTable& ydl1, PointTable& ydl2);
 
 // Appends one carrier period of one waveform to the open file `unit`: six
 // records in the first period (icut = 1), points two to six in every other.

@@ -58,8 +58,7 @@ TEST(SineInt, AcceptsAMeetingAtTheStartAndClampsTheStepThatOvershootsIt) {
 TEST(SineIntDeathTest, ALineAboveTheReferenceEndsTheRunWithStatusOne) {
   double xp = 0.0;
   double fp = 0.0;
-  EXPECT_EXIT(sine_int(0.0, 2.0e-6, 7.0, 6.5, xp, fp, v0, vamp, freq_ac, phi0_deg),
-              testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(sine_int(0.0, 2.0e-6, 7.0, 6.5, xp, fp, v0, vamp, freq_ac, phi0_deg), testing::ExitedWithCode(1), "");
 }
 
 // The twelve tables of one call, each filled with a marker that no formula
@@ -84,7 +83,7 @@ void use_default_fractions(std::int32_t pulses) {
 }
 
 void expect_points(const PointTable& t, std::initializer_list<double> expected, const char* name) {
-  int j = 1;
+  std::size_t j = 1;
   for (double e : expected) {
     EXPECT_DOUBLE_EQ(t[j], e) << name << "(" << j << ")";
     ++j;
@@ -118,7 +117,7 @@ TEST(SeqSingleHb, WithoutPulsesLeavesThePulseTablesAsTheyWere) {
   t.build(0.5);
   EXPECT_DOUBLE_EQ(t.tx[2], 0.255);
   for (const PointTable* pulse : {&t.tdl1, &t.tdl2, &t.tdh1, &t.tdh2, &t.ydh1, &t.ydh2, &t.ydl1, &t.ydl2}) {
-    for (int j = 1; j <= 6; ++j) EXPECT_EQ((*pulse)[j], -7.0);
+    for (std::size_t j = 1; j <= 6; ++j) EXPECT_EQ((*pulse)[j], -7.0);
   }
 }
 
