@@ -2,16 +2,18 @@
 // opening and the run end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "freefmt/run_end.h"
+#include "freefmt/fields.h"
 
 namespace freefmt::detail {
+
+// Output collects up to this many bytes before it goes to the stream.
+inline constexpr std::size_t output_block = 1 << 16;
 
 struct OpenFile {
   int unit = 0;
@@ -33,6 +35,12 @@ struct OpenFile {
   // (at once for the console, so that a prompt shows before the next read).
   std::string out;
   bool cut_done = false;  // the old content was removed at the first record
+
+  // The second field of the last E21.12E3 record: in a waveform file it is
+  // the level, which repeats record after record, so its field is made again
+  // only when the value changes (compared bit for bit).
+  double last_second = 0.0;
+  std::array<char, exponent_field_width> last_second_field = exponent_field(0.0);
 };
 
 // The open file under `unit`, or nullptr. Units 5 and 6 (the console) are
@@ -52,25 +60,5 @@ void close_all_files(bool report_errors);
 
 // Appends pending output to the stream. A refusal ends the run with report 38.
 void flush_output(OpenFile& file);
-
-// Failure report naming `unit` and `path`, with optional extra lines of
-// diagnosis (record number, the platform's reason).
-[[noreturn]] void fail_report_for(Report report, int unit, std::string_view path, std::string_view detail = {});
-
-// The reason text of a platform error, for the diagnosis lines.
-std::string reason_text(std::error_code error);
-
-// Platform specifics (platform.cpp): console streams in binary mode so that
-// CR LF is written once and read as it stands.
-void prepare_console_streams();
-
-// `name` made absolute against the current directory, in the platform's own
-// form (with a drive and backslashes on Windows).
-std::string absolute_name(std::string_view name);
-
-// The reason to report for a refused open of `name`: the platform's error,
-// made as precise as Linux's where the C runtime is vaguer (on Windows an
-// over-long name, a missing drive and a folder come as ENOENT or EACCES).
-std::error_code open_refusal_reason(std::error_code error, const std::string& name);
 
 }  // namespace freefmt::detail

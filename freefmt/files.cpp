@@ -2,15 +2,20 @@
 #include "freefmt/files.h"
 
 #include <cerrno>
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
+#include "freefmt/failure_report.h"
 #include "freefmt/file_table.h"
+#include "freefmt/platform.h"
 
 namespace freefmt {
 namespace detail {
 namespace {
-
-constexpr std::size_t output_block = 1 << 16;
 
 std::vector<std::unique_ptr<OpenFile>>& table() {
   static std::vector<std::unique_ptr<OpenFile>> files = [] {
@@ -78,10 +83,10 @@ std::string shown_path(std::string_view name) {
   return clean;
 }
 
-}  // namespace
-
 // The file found last: a table is read record after record from one file.
 OpenFile* recent_file = nullptr;
+
+}  // namespace
 
 OpenFile* find_file(int unit) {
   if (recent_file != nullptr && recent_file->unit == unit) return recent_file;
@@ -145,8 +150,6 @@ void close_all_files(bool report_errors) {
   }
   std::fflush(stdout);
 }
-
-std::string reason_text(std::error_code error) { return error.message(); }
 
 }  // namespace detail
 

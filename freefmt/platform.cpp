@@ -1,10 +1,7 @@
 // The one place for platform specifics.
-#include <cstdio>
-#include <string>
-#include <string_view>
-#include <system_error>
+#include "freefmt/platform.h"
 
-#include "freefmt/file_table.h"
+#include <cstdio>
 
 #ifdef _WIN32
 #include <direct.h>
@@ -113,5 +110,7 @@ std::error_code open_refusal_reason(std::error_code error, [[maybe_unused]] cons
 #endif
   return error;
 }
+
+std::string reason_text(std::error_code error) { return error.message(); }
 
 }  // namespace freefmt::detail

@@ -12,7 +12,9 @@
 #include <string>
 #include <string_view>
 
+#include "freefmt/failure_report.h"
 #include "freefmt/file_table.h"
+#include "freefmt/platform.h"
 
 namespace freefmt {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "freefmt/exit_hook.h"
+#include "freefmt/failure_report.h"
 #include "freefmt/file_table.h"
 
 namespace freefmt {

@@ -4,14 +4,15 @@
 #include <cstring>
 #include <filesystem>
 
+#include "freefmt/failure_report.h"
 #include "freefmt/fields.h"
 #include "freefmt/file_table.h"
+#include "freefmt/platform.h"
 
 namespace freefmt {
 namespace {
 
 constexpr std::size_t free_record_length = 80;
-constexpr std::size_t output_block = 1 << 16;
 
 // The first record written to a file removes its old content; a file opened
 // for reading only cannot take one.
@@ -35,7 +36,7 @@ void put(detail::OpenFile& file, std::string_view text) { file.out.append(text.d
 
 // A record is complete: the console shows it at once, a file collects a block.
 void record_done(detail::OpenFile& file) {
-  if (file.console || file.out.size() >= output_block) detail::flush_output(file);
+  if (file.console || file.out.size() >= detail::output_block) detail::flush_output(file);
 }
 
 void end_record(detail::OpenFile& file) {
@@ -130,15 +131,11 @@ void write_fixed_e(int unit, double first, double second) {
   // The waveform files' hot path: one record of two fields, appended at once.
   detail::OpenFile& file = output_file(unit);
   const auto a = exponent_field(first);
-  // The second value of a waveform record is its level, which repeats record
-  // after record: its field is made again only when the level changes.
-  thread_local double last_second = 0.0;
-  thread_local auto last_second_field = exponent_field(0.0);
-  if (std::memcmp(&second, &last_second, sizeof second) != 0) {
-    last_second = second;
-    last_second_field = exponent_field(second);
+  if (std::memcmp(&second, &file.last_second, sizeof second) != 0) {
+    file.last_second = second;
+    file.last_second_field = exponent_field(second);
   }
-  const auto& b = last_second_field;
+  const auto& b = file.last_second_field;
   char record[2 * exponent_field_width + 2];
   std::memcpy(record, a.data(), exponent_field_width);
   std::memcpy(record + exponent_field_width, b.data(), exponent_field_width);
@@ -146,17 +143,6 @@ void write_fixed_e(int unit, double first, double second) {
   record[2 * exponent_field_width + 1] = '\n';
   put(file, {record, sizeof record});
   record_done(file);
-}
-
-void write_fixed_e(int unit, std::span<const double> values) {
-  std::size_t i = 0;
-  for (; i + 1 < values.size(); i += 2) write_fixed_e(unit, values[i], values[i + 1]);
-  if (i < values.size()) {
-    detail::OpenFile& file = output_file(unit);
-    const auto last = exponent_field(values[i]);
-    put(file, {last.data(), last.size()});
-    end_record(file);
-  }
 }
 
 }  // namespace freefmt

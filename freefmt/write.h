@@ -23,8 +23,7 @@ void write_free(int unit, std::span<const WriteItem> items);
 // One record that holds exactly `text`, with no leading blank.
 void write_text_line(int unit, std::string_view text);
 
-// Records of two E21.12E3 fields each (a last odd value stands alone).
-void write_fixed_e(int unit, std::span<const double> values);
+// One record of two E21.12E3 fields.
 void write_fixed_e(int unit, double first, double second);
 
 }  // namespace freefmt

@@ -1,0 +1,26 @@
+// Internal to freefmt: what differs between Linux and Windows.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace freefmt::detail {
+
+// Console streams in binary mode so that CR LF is written once and read as it
+// stands.
+void prepare_console_streams();
+
+// `name` made absolute against the current directory, in the platform's own
+// form (with a drive and backslashes on Windows).
+std::string absolute_name(std::string_view name);
+
+// The reason to report for a refused open of `name`: the platform's error,
+// made as precise as Linux's where the C runtime is vaguer (on Windows an
+// over-long name, a missing drive and a folder come as ENOENT or EACCES).
+std::error_code open_refusal_reason(std::error_code error, const std::string& name);
+
+// The reason text of a platform error, for the diagnosis lines.
+std::string reason_text(std::error_code error);
+
+}  // namespace freefmt::detail
