@@ -3,6 +3,8 @@
 // are written as piecewise-linear time/value files.
 #include "sinepwm/sine_modulation.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -40,16 +42,44 @@ constexpr int blo2_file = 706;
 constexpr int bhi1_file = 707;
 constexpr int bhi2_file = 708;
 
-// The waveform files in the order they are opened and closed.
+// The twelve point tables of one carrier period.
+struct PeriodTables {
+  PointTable tl{}, tx{}, ya{}, za{}, tdl1{}, tdl2{}, tdh1{}, tdh2{}, ydh1{}, ydh2{}, ydl1{}, ydl2{};
+};
+
+// The waveform files in the order they are opened, written and closed, each
+// with the time and level tables of its waveform. Half-bridge b is driven
+// with a's waveforms crossed over.
 struct WaveformFile {
   int unit;
   const char* name;
+  PointTable PeriodTables::*times;
+  PointTable PeriodTables::*levels;
 };
-constexpr WaveformFile main_files[] = {
-    {ahi_file, "ahi.txt"}, {alo_file, "alo.txt"}, {bhi_file, "bhi.txt"}, {blo_file, "blo.txt"}};
-constexpr WaveformFile pulse_files[] = {{alo1_file, "alo1.txt"}, {alo2_file, "alo2.txt"}, {ahi1_file, "ahi1.txt"},
-                                        {ahi2_file, "ahi2.txt"}, {blo1_file, "blo1.txt"}, {blo2_file, "blo2.txt"},
-                                        {bhi1_file, "bhi1.txt"}, {bhi2_file, "bhi2.txt"}};
+constexpr WaveformFile main_files[] = {{ahi_file, "ahi.txt", &PeriodTables::tl, &PeriodTables::za},
+                                       {alo_file, "alo.txt", &PeriodTables::tx, &PeriodTables::ya},
+                                       {bhi_file, "bhi.txt", &PeriodTables::tx, &PeriodTables::ya},
+                                       {blo_file, "blo.txt", &PeriodTables::tl, &PeriodTables::za}};
+constexpr WaveformFile pulse_files[] = {{alo1_file, "alo1.txt", &PeriodTables::tdl1, &PeriodTables::ydl1},
+                                        {alo2_file, "alo2.txt", &PeriodTables::tdl2, &PeriodTables::ydl2},
+                                        {ahi1_file, "ahi1.txt", &PeriodTables::tdh1, &PeriodTables::ydh1},
+                                        {ahi2_file, "ahi2.txt", &PeriodTables::tdh2, &PeriodTables::ydh2},
+                                        {blo1_file, "blo1.txt", &PeriodTables::tdh1, &PeriodTables::ydh1},
+                                        {blo2_file, "blo2.txt", &PeriodTables::tdh2, &PeriodTables::ydh2},
+                                        {bhi1_file, "bhi1.txt", &PeriodTables::tdl1, &PeriodTables::ydl1},
+                                        {bhi2_file, "bhi2.txt", &PeriodTables::tdl2, &PeriodTables::ydl2}};
+
+// The levels of the six corner points of a period (0 off, 1 at the gate
+// level): the centre pulse and every dead-time pulse are on at points 3 and
+// 4, the complementary waveform is off there.
+using LevelRow = std::array<double, 6>;
+struct CornerLevels {
+  LevelRow centre, complementary, dead_time_pulse;
+};
+constexpr CornerLevels corner_levels{
+    {0.0, 0.0, 1.0, 1.0, 0.0, 0.0}, {1.0, 1.0, 0.0, 0.0, 1.0, 1.0}, {0.0, 0.0, 1.0, 1.0, 0.0, 0.0}};
+
+void set_levels(PointTable& level, const LevelRow& row) { std::copy(row.begin(), row.end(), level.begin() + 1); }
 
 void say(std::string_view text) { freefmt::write_free(freefmt::console_output, {text}); }
 
@@ -118,13 +148,22 @@ void check_parameters(const double& vmax, const double& deadt, const double& t_r
   if (periods <= -2147483649.0) reject_parameter("num_cut", periods, "must be above -2147483649");
 }
 
-}  // namespace
+// The parameters of input_fullbr.txt, one record each; each keeps its
+// default when its record holds a null value.
+struct Parameters {
+  double vmax = 6.0;
+  double deadt = 4.0e-8;
+  double t_rf = 5.0e-9;
+  double freq_ac = 60.0;
+  double phi0_deg = -90.0;
+  double freq = 250000.0;
+  std::int32_t num_cyc = 1;
+  double t_dp = -9999.0;
+};
 
 // SINEPWM_SUPPORT_ADDRESS, the address printed in the banner, is a build
 // setting.
-void run() {
-  freefmt::ActiveRoutine scope{"sinepwm", source};
-
+void show_banner_and_wait() {
   say("==>Quorvane sine wave modulation program<==");
   say("For tech support: " SINEPWM_SUPPORT_ADDRESS);
   say("This program uses input_fullbr.txt as input");
@@ -136,92 +175,108 @@ void run() {
   say("==> Please enter to generate data");
   double enter = 0.0;
   freefmt::read_text_line(freefmt::console_input, enter);
+}
 
-  // Each parameter keeps its default when its record holds a null value.
-  double vmax = 6.0;
-  double deadt = 4.0e-8;
-  double t_rf = 5.0e-9;
-  double freq_ac = 60.0;
-  double phi0_deg = -90.0;
-  double freq = 250000.0;
-  std::int32_t num_cyc = 1;
-  double t_dp = -9999.0;
+Parameters read_parameters() {
+  Parameters p;
   freefmt::open_file(parameter_file, "input_fullbr.txt");
-  freefmt::read_free(parameter_file, {&vmax});
-  freefmt::read_free(parameter_file, {&deadt});
-  freefmt::read_free(parameter_file, {&t_rf});
-  freefmt::read_free(parameter_file, {&freq_ac});
-  freefmt::read_free(parameter_file, {&phi0_deg});
-  freefmt::read_free(parameter_file, {&freq});
-  freefmt::read_free(parameter_file, {&num_cyc});
-  freefmt::read_free(parameter_file, {&t_dp});
+  freefmt::read_free(parameter_file, {&p.vmax});
+  freefmt::read_free(parameter_file, {&p.deadt});
+  freefmt::read_free(parameter_file, {&p.t_rf});
+  freefmt::read_free(parameter_file, {&p.freq_ac});
+  freefmt::read_free(parameter_file, {&p.phi0_deg});
+  freefmt::read_free(parameter_file, {&p.freq});
+  freefmt::read_free(parameter_file, {&p.num_cyc});
+  freefmt::read_free(parameter_file, {&p.t_dp});
   freefmt::close_file(parameter_file);
-  check_parameters(vmax, deadt, t_rf, freq_ac, phi0_deg, freq, num_cyc, t_dp);
+  check_parameters(p.vmax, p.deadt, p.t_rf, p.freq_ac, p.phi0_deg, p.freq, p.num_cyc, p.t_dp);
+  return p;
+}
 
-  const double vamp = vmax * 0.5;
-  const double per_sw = 1.0 / freq;
-  deadt_n = deadt / per_sw;
-  t_rf_n = t_rf / per_sw;
+// What every carrier period uses. The carrier runs from y20 down to y10 and
+// back in every period; it overshoots the reference's range 0..vmax by ddv at
+// both ends, so that the pulse width never falls below the dead time plus two
+// edges.
+struct Carrier {
+  double vmax;
+  double per_sw;
+  double vamp;
+  double v0;
+  double y10;
+  double y20;
+  double freq_ac;
+  double phi0_deg;
+  std::int32_t num_cut;
+};
+
+// The carrier and the run-wide fractions of the period (deadt_n, t_rf_n,
+// t_dp_n and idp).
+Carrier derive_values(const Parameters& p) {
+  const double vamp = p.vmax * 0.5;
+  const double per_sw = 1.0 / p.freq;
+  deadt_n = p.deadt / per_sw;
+  t_rf_n = p.t_rf / per_sw;
   idp = 0;
-  if (t_dp > 0.0) {
-    t_dp_n = t_dp / per_sw;
+  if (p.t_dp > 0.0) {
+    t_dp_n = p.t_dp / per_sw;
     idp = 1;
-    open_lo_hi_dp();
   }
-  open_lo_hi();
-
-  // The carrier runs from y20 down to y10 and back in every period; it
-  // overshoots the reference's range 0..vmax by ddv at both ends, so that the
-  // pulse width never falls below the dead time plus two edges.
-  const double ddt = 0.5 * (deadt + (t_rf + t_rf));
-  const double sl0 = vmax / (0.5 * per_sw);
+  const double ddt = 0.5 * (p.deadt + (p.t_rf + p.t_rf));
+  const double sl0 = p.vmax / (0.5 * per_sw);
   const double ddv = sl0 * ddt / (1.0 - 4.0 * ddt / per_sw);
   const double v0 = vamp;
-  const double y10 = v0 - vamp - ddv;
-  const double y20 = v0 + vamp + ddv;
-  const auto num_cut = static_cast<std::int32_t>(periods_wanted(num_cyc, freq, freq_ac));
+  return {.vmax = p.vmax,
+          .per_sw = per_sw,
+          .vamp = vamp,
+          .v0 = v0,
+          .y10 = v0 - vamp - ddv,
+          .y20 = v0 + vamp + ddv,
+          .freq_ac = p.freq_ac,
+          .phi0_deg = p.phi0_deg,
+          .num_cut = static_cast<std::int32_t>(periods_wanted(p.num_cyc, p.freq, p.freq_ac))};
+}
 
-  PointTable tl{}, tx{}, ya{}, za{}, tdl1{}, tdl2{}, tdh1{}, tdh2{}, ydh1{}, ydh2{}, ydl1{}, ydl2{};
+// Carrier period `icut`: the carrier's two intercepts with the reference give
+// the pulse width, from which every waveform's points of the period follow.
+void write_period(const std::int32_t& icut, const Carrier& c, PeriodTables& t) {
+  // Times come from icut by multiplication, so no rounding builds up.
+  const double t00 = c.per_sw * (icut - 1);
+  const double t_mid = c.per_sw * (icut - 1) + c.per_sw * 0.5;
+  const double t_end = t_mid + c.per_sw * 0.5;
   double xp = 0.0;
   double fp = 0.0;
+  sine_int(t00, t00 + c.per_sw * 0.5, c.y20, c.y10, xp, fp, c.v0, c.vamp, c.freq_ac, c.phi0_deg);
+  const double xp1 = xp;
+  sine_int(t_mid, t_end, c.y10, c.y20, xp, fp, c.v0, c.vamp, c.freq_ac, c.phi0_deg);
+  const double xp2 = xp;
+
+  const double wid = (xp2 - xp1) / c.per_sw;
+  seq_single_hb(wid, t.tl, t.tx, t.ya, t.za, t.tdl1, t.tdl2, t.tdh1, t.tdh2, t.ydh1, t.ydh2, t.ydl1, t.ydl2);
+  const auto write_points = [&](const WaveformFile& f) {
+    dp_eachswitch(f.unit, icut, t00, c.per_sw, c.vmax, t.*f.times, t.*f.levels);
+  };
+  for (const WaveformFile& f : main_files) write_points(f);
+  if (idp == 1) {
+    for (const WaveformFile& f : pulse_files) write_points(f);
+  }
+}
+
+}  // namespace
+
+void run() {
+  freefmt::ActiveRoutine scope{"sinepwm", source};
+  show_banner_and_wait();
+  const Parameters parameters = read_parameters();
+  const Carrier carrier = derive_values(parameters);
+  if (idp == 1) open_lo_hi_dp();
+  open_lo_hi();
+
+  PeriodTables tables;
   // The counter stops at num_cut without being stepped past it, so even the
   // largest num_cut cannot overflow it.
-  for (std::int32_t icut = 1; icut <= num_cut; ++icut) {
-    // Times come from icut by multiplication, so no rounding builds up.
-    double t1 = per_sw * (icut - 1);
-    double t2 = t1 + per_sw * 0.5;
-    const double t00 = t1;
-    double y1 = y20;
-    double y2 = y10;
-    sine_int(t1, t2, y1, y2, xp, fp, v0, vamp, freq_ac, phi0_deg);
-    const double xp1 = xp;
-
-    t1 = per_sw * (icut - 1) + per_sw * 0.5;
-    t2 = t1 + per_sw * 0.5;
-    y1 = y10;
-    y2 = y20;
-    sine_int(t1, t2, y1, y2, xp, fp, v0, vamp, freq_ac, phi0_deg);
-    const double xp2 = xp;
-
-    const double wid = (xp2 - xp1) / per_sw;
-    seq_single_hb(wid, tl, tx, ya, za, tdl1, tdl2, tdh1, tdh2, ydh1, ydh2, ydl1, ydl2);
-
-    // Half-bridge b is driven with a's waveforms crossed over.
-    dp_eachswitch(ahi_file, icut, t00, per_sw, vmax, tl, za);
-    dp_eachswitch(alo_file, icut, t00, per_sw, vmax, tx, ya);
-    dp_eachswitch(bhi_file, icut, t00, per_sw, vmax, tx, ya);
-    dp_eachswitch(blo_file, icut, t00, per_sw, vmax, tl, za);
-    if (idp == 1) {
-      dp_eachswitch(alo1_file, icut, t00, per_sw, vmax, tdl1, ydl1);
-      dp_eachswitch(alo2_file, icut, t00, per_sw, vmax, tdl2, ydl2);
-      dp_eachswitch(ahi1_file, icut, t00, per_sw, vmax, tdh1, ydh1);
-      dp_eachswitch(ahi2_file, icut, t00, per_sw, vmax, tdh2, ydh2);
-      dp_eachswitch(blo1_file, icut, t00, per_sw, vmax, tdh1, ydh1);
-      dp_eachswitch(blo2_file, icut, t00, per_sw, vmax, tdh2, ydh2);
-      dp_eachswitch(bhi1_file, icut, t00, per_sw, vmax, tdl1, ydl1);
-      dp_eachswitch(bhi2_file, icut, t00, per_sw, vmax, tdl2, ydl2);
-    }
-    if (icut == num_cut) break;
+  for (std::int32_t icut = 1; icut <= carrier.num_cut; ++icut) {
+    write_period(icut, carrier, tables);
+    if (icut == carrier.num_cut) break;
   }
 
   if (idp == 1) close_lo_hi_dp();
@@ -286,12 +341,7 @@ void seq_single_hb(const double& wid, PointTable& tl, PointTable& tx, PointTable
   tx[4] = tx4 > 0.5 ? tx4 : 0.5;
   tx[5] = (w * 0.5 + 0.5) - d * 0.5;
   tx[6] = 1.0;
-  ya[1] = 0.0;
-  ya[2] = 0.0;
-  ya[3] = 1.0;
-  ya[4] = 1.0;
-  ya[5] = 0.0;
-  ya[6] = 0.0;
+  set_levels(ya, corner_levels.centre);
 
   // Complementary waveform, a dead time away from the centre pulse on both
   // sides; no clamp.
@@ -301,12 +351,7 @@ void seq_single_hb(const double& wid, PointTable& tl, PointTable& tx, PointTable
   tl[4] = ((w * 0.5 + 0.5) - r) + d * 0.5;
   tl[5] = (w * 0.5 + 0.5) + d * 0.5;
   tl[6] = 1.0;
-  za[1] = 1.0;
-  za[2] = 1.0;
-  za[3] = 0.0;
-  za[4] = 0.0;
-  za[5] = 1.0;
-  za[6] = 1.0;
+  set_levels(za, corner_levels.complementary);
 
   if (idp != 1) return;
 
@@ -322,12 +367,7 @@ void seq_single_hb(const double& wid, PointTable& tl, PointTable& tx, PointTable
     t[4] = e + p;
     t[5] = fall_end;
     t[6] = fall_end > 1.0 ? fall_end : 1.0;
-    level[1] = 0.0;
-    level[2] = 0.0;
-    level[3] = 1.0;
-    level[4] = 1.0;
-    level[5] = 0.0;
-    level[6] = 0.0;
+    set_levels(level, corner_levels.dead_time_pulse);
   };
   pulse(tx[2], tx[3], tdh2, ydh2);
   pulse(tl[2], tl[3], tdl1, ydl1);
