@@ -205,6 +205,35 @@ void open_file(int unit, std::string_view name) {
   table().push_back(std::move(file));
 }
 
+void open_output_file(int unit, std::string_view name) {
+  using namespace detail;
+  if (unit == console_input || unit == console_output) return;
+  if (find_file(unit) != nullptr) release_file(unit, true);
+
+  std::string_view bare = trim_blanks(name);
+  std::string shown = shown_path(bare);
+  if (bare.find('\0') != std::string_view::npos) {
+    fail_report_for(open_failure, unit, shown, "the file name holds a NUL byte");
+  }
+  std::string path(bare);
+  errno = 0;
+  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  if (stream == nullptr) {
+    std::error_code why = open_refusal_reason(last_error(), path);
+    fail_report_for(open_failure, unit, shown, reason_text(why));
+  }
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+
+  auto file = std::make_unique<OpenFile>();
+  file->unit = unit;
+  file->path = shown;
+  file->stream = stream;
+  file->writable = true;
+  file->cut_done = true;  // "wb" has emptied it
+  file->out.reserve(output_block);
+  table().push_back(std::move(file));
+}
+
 void close_file(int unit) {
   using namespace detail;
   if (unit == console_output) {

@@ -16,6 +16,11 @@ inline constexpr int console_output = 6;
 // ends the run with report 29, 43, 9, 42 or 30.
 void open_file(int unit, std::string_view name);
 
+// Opens `name` (trimmed and made absolute as above) to be written from its
+// start, in place of any file of that name: for files the program only
+// writes, such as a results file. Any refusal ends the run with report 30.
+void open_output_file(int unit, std::string_view name);
+
 // Writes out what is pending and releases the file number. Closing a number
 // that is not open does nothing.
 void close_file(int unit);

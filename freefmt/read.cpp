@@ -274,9 +274,34 @@ bool looks_logical(std::string_view s) {
   return c == 't' || c == 'f';
 }
 
-double to_real_or_fail(const OpenFile& file, std::string_view value) {
+// The spellings of not-a-number and infinity that older C runtimes print
+// and simulators built with them export.
+bool simulator_spelling(std::string_view value, double& x) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Spelled {
+    std::string_view text;
+    double value;
+  };
+  static constexpr Spelled spellings[] = {{"-1.#IND00e+000", nan},
+                                          {"1.#QNAN0e+000", nan},
+                                          {"1.#INF00e+000", inf},
+                                          {"-1.#INF00e+000", -inf},
+                                          {"-nan(ind)", nan}};
+  for (const Spelled& s : spellings) {
+    if (value == s.text) {
+      x = s.value;
+      return true;
+    }
+  }
+  return false;
+}
+
+double to_real_or_fail(const OpenFile& file, std::string_view value, const RowRules* rules) {
   Converted c = convert_real(value);
   if (c.outcome == Conversion::ok) return c.value;
+  double x = 0;
+  if (rules != nullptr && rules->simulator_spellings && simulator_spelling(value, x)) return x;
   Report report = (c.outcome == Conversion::overflow || looks_logical(value)) ? input_conversion_error : syntax_error;
   std::string shown;
   for (char ch : value.substr(0, 40)) shown += (ch >= ' ' && ch <= '~') ? ch : '?';
@@ -300,8 +325,8 @@ void store(const ReadItem& item, double x) {
 
 // Fills `count` items from `first` on with one value.
 void assign(const OpenFile& file, std::span<const ReadItem> items, std::size_t first, std::size_t count,
-            std::string_view value) {
-  double x = to_real_or_fail(file, value);
+            std::string_view value, const RowRules* rules) {
+  double x = to_real_or_fail(file, value, rules);
   for (std::size_t k = first; k < first + count && k < items.size(); ++k) store(items[k], x);
 }
 
@@ -320,33 +345,17 @@ bool split_repeat(std::string_view value, std::size_t& repeat, std::string_view&
   return true;
 }
 
-}  // namespace
-
-ReadStatus read_text_line(int unit, std::span<char> field, AtEnd at_end) {
-  OpenFile& file = detail::file_for(unit);
-  std::string_view record;
-  if (!take_record(file, record, at_end)) return ReadStatus::end_of_file;
-  std::size_t n = std::min(record.size(), field.size());
-  std::copy_n(record.data(), n, field.data());
-  std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
-  return ReadStatus::ok;
+bool is_marker(std::string_view record, std::string_view marker) {
+  if (marker.empty()) return false;
+  std::size_t i = 0;
+  while (i < record.size() && is_blank(record[i])) ++i;
+  return record.substr(i, marker.size()) == marker;
 }
 
-ReadStatus read_text_line(int unit, double& raw, AtEnd at_end) {
-  char bytes[sizeof(double)];
-  ReadStatus status = read_text_line(unit, std::span<char>(bytes), at_end);
-  if (status == ReadStatus::ok) std::memcpy(&raw, bytes, sizeof raw);
-  return status;
-}
-
-ReadStatus skip_line(int unit, AtEnd at_end) {
-  OpenFile& file = detail::file_for(unit);
-  std::string_view record;
-  return take_record(file, record, at_end) ? ReadStatus::ok : ReadStatus::end_of_file;
-}
-
-ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end) {
-  OpenFile& file = detail::file_for(unit);
+// The free-format read of read_free and read_row; `rules` and `marker` only
+// for read_row.
+ReadStatus read_values(OpenFile& file, std::span<const ReadItem> items, AtEnd at_end, const RowRules* rules,
+                       std::string* marker) {
   std::size_t next = 0;
   // A value was taken and the comma that may follow it is its separator,
   // not a null value; record ends count as blanks and do not change that.
@@ -354,6 +363,10 @@ ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end) {
   while (next < items.size()) {
     std::string_view record;
     if (!take_record(file, record, at_end)) return ReadStatus::end_of_file;
+    if (rules != nullptr && is_marker(record, rules->marker)) {
+      marker->assign(record);
+      return ReadStatus::marker;
+    }
     const char* p = record.data();
     const char* const end = p + record.size();
     while (next < items.size()) {
@@ -388,15 +401,56 @@ ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end) {
       std::size_t repeat = 1;
       std::string_view repeated;
       if (split_repeat(value, repeat, repeated)) {
-        if (!repeated.empty()) assign(file, items, next, repeat, repeated);
+        if (!repeated.empty()) assign(file, items, next, repeat, repeated, rules);
         next += std::min(repeat, items.size() - next);
       } else {
-        assign(file, items, next, 1, value);
+        assign(file, items, next, 1, value, rules);
         ++next;
       }
     }
   }
   return ReadStatus::ok;
+}
+
+}  // namespace
+
+ReadStatus read_text_line(int unit, std::span<char> field, AtEnd at_end) {
+  OpenFile& file = detail::file_for(unit);
+  std::string_view record;
+  if (!take_record(file, record, at_end)) return ReadStatus::end_of_file;
+  std::size_t n = std::min(record.size(), field.size());
+  std::copy_n(record.data(), n, field.data());
+  std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
+  return ReadStatus::ok;
+}
+
+ReadStatus read_text_line(int unit, double& raw, AtEnd at_end) {
+  char bytes[sizeof(double)];
+  ReadStatus status = read_text_line(unit, std::span<char>(bytes), at_end);
+  if (status == ReadStatus::ok) std::memcpy(&raw, bytes, sizeof raw);
+  return status;
+}
+
+ReadStatus read_record(int unit, std::string& text, AtEnd at_end) {
+  OpenFile& file = detail::file_for(unit);
+  std::string_view record;
+  if (!take_record(file, record, at_end)) return ReadStatus::end_of_file;
+  text.assign(record);
+  return ReadStatus::ok;
+}
+
+ReadStatus skip_line(int unit, AtEnd at_end) {
+  OpenFile& file = detail::file_for(unit);
+  std::string_view record;
+  return take_record(file, record, at_end) ? ReadStatus::ok : ReadStatus::end_of_file;
+}
+
+ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end) {
+  return read_values(detail::file_for(unit), items, at_end, nullptr, nullptr);
+}
+
+ReadStatus read_row(int unit, std::span<const ReadItem> items, const RowRules& rules, std::string& marker) {
+  return read_values(detail::file_for(unit), items, AtEnd::branch, &rules, &marker);
 }
 
 ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_end) {

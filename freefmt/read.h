@@ -5,11 +5,14 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <string>
+#include <string_view>
 #include <variant>
 
 namespace freefmt {
 
-enum class ReadStatus { ok, end_of_file };
+// `marker`: only from read_row, which stops at a marker record.
+enum class ReadStatus { ok, end_of_file, marker };
 
 // Whether the caller handles the end of the file itself. Without an
 // end-of-file branch, reaching the end of the file ends the run with report 24.
@@ -26,6 +29,9 @@ ReadStatus read_text_line(int unit, std::span<char> field, AtEnd at_end = AtEnd:
 // the record's first 8 characters, blank-padded).
 ReadStatus read_text_line(int unit, double& raw, AtEnd at_end = AtEnd::report);
 
+// Takes the next record whole as text, without its line end.
+ReadStatus read_record(int unit, std::string& text, AtEnd at_end = AtEnd::report);
+
 // Passes over one record.
 ReadStatus skip_line(int unit, AtEnd at_end = AtEnd::report);
 
@@ -34,5 +40,24 @@ ReadStatus skip_line(int unit, AtEnd at_end = AtEnd::report);
 // ignored. Null values and a slash leave their items unchanged.
 ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_end = AtEnd::report);
 ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end = AtEnd::report);
+
+// How the rows of a simulation table are read, beyond the free-format rules.
+struct RowRules {
+  // A record whose first characters other than blanks and TABs are this text
+  // (when it is not empty) separates parts of the table: it is never read as
+  // values.
+  std::string_view marker;
+  // The simulator's own spellings of not-a-number and infinity, written by
+  // older C runtimes (exactly -1.#IND00e+000, 1.#QNAN0e+000, 1.#INF00e+000,
+  // -1.#INF00e+000 and -nan(ind)), read as NaN and +-infinity.
+  bool simulator_spellings = false;
+};
+
+// One row: read_free with an end-of-file branch and the rules above. A marker
+// record met before the last item is filled ends the read: it is taken (the
+// next read starts after it), its text without the line end goes to `marker`,
+// and ReadStatus::marker is returned; the items keep whatever the records
+// before it gave them.
+ReadStatus read_row(int unit, std::span<const ReadItem> items, const RowRules& rules, std::string& marker);
 
 }  // namespace freefmt

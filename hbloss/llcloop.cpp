@@ -8,6 +8,9 @@
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
 #include "freefmt/write.h"
+#include "hbloss/labels.h"
+#include "hbloss/runs.h"
+#include "hbloss/text_table.h"
 #include "hbloss/util.h"
 
 namespace hbloss {
@@ -18,49 +21,53 @@ using freefmt::console_input;
 using freefmt::console_output;
 
 std::string_view whole(const Text68& text) { return {text.data(), text.size()}; }
-std::string_view whole(const Text168& text) { return {text.data(), text.size()}; }
 
-bool all_blank(const Text168& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+std::string_view without_blanks(std::string_view name) {
+  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+// Blank in its first 168 characters, the width of the labels line today.
+bool all_blank(std::string_view line) {
+  return std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(std::min(line.size(), Text168{}.size())),
+                     [](char c) { return c == ' '; });
 }
 
 // Line 1 of input.txt is the data file name, line 2 the start time t1; the
 // first later line that is neither a remark ("#") nor blank is the labels
-// line, and nothing after it is read.
-void read_control_file(Text68& data_file, double& t1, Columns& columns, bool& labels_line_found) {
+// line, and nothing after it is read. It is read whole: with trace names it
+// counts whole, without them only its first 168 characters count.
+void read_control_file(Text68& data_file, double& t1, TraceNames& names, Columns& columns, bool& labels_line_found) {
   freefmt::ActiveRoutine scope{"read_control_file", "llcloop"};
   freefmt::open_file(control_unit, "input.txt");
   freefmt::read_text_line(control_unit, data_file);
   freefmt::read_free(control_unit, {&t1});
 
-  Text168 lin168;
+  std::string line;
   labels_line_found = false;
-  while (freefmt::read_text_line(control_unit, lin168, freefmt::AtEnd::branch) == freefmt::ReadStatus::ok) {
-    if (lin168[0] == '#' || all_blank(lin168)) continue;
-    const std::int32_t width = static_cast<std::int32_t>(lin168.size());
-    chk_col(whole(lin168), columns.ic_vm, columns.ic_vdhi, columns.ic_vload, columns.ic_id1, columns.ic_id2,
-            columns.ic_iload, width);
+  while (freefmt::read_record(control_unit, line, freefmt::AtEnd::branch) == freefmt::ReadStatus::ok) {
+    if ((!line.empty() && line[0] == '#') || all_blank(line)) continue;
+    names = find_trace_names(line);
+    if (!names.any_named) {
+      const std::int32_t width = static_cast<std::int32_t>(Text168{}.size());
+      chk_col(std::string_view(line).substr(0, Text168{}.size()), columns.ic_vm, columns.ic_vdhi, columns.ic_vload,
+              columns.ic_id1, columns.ic_id2, columns.ic_iload, width);
+    }
     labels_line_found = true;
     break;
   }
   freefmt::close_file(control_unit);
 }
 
-// Value `column` of a data line; a column beyond those read is never filled
-// and reads as 0.
-double column_value(const LineValues& line, std::int32_t column) {
-  if (column < 1 || column > values_per_line) return 0.0;
-  return line[static_cast<std::size_t>(column - 1)];
-}
-
-void store_point(const LineValues& line, const Columns& columns, PointTables& points) {
+void store_point(const SignalLine& line, PointTables& points) {
   points.tim.push_back(line[0]);
-  points.vm.push_back(column_value(line, columns.ic_vm));
-  points.vdhi.push_back(column_value(line, columns.ic_vdhi));
-  points.aid1.push_back(column_value(line, columns.ic_id1));
-  points.aid2.push_back(column_value(line, columns.ic_id2));
-  points.vload.push_back(column_value(line, columns.ic_vload));
-  points.aiload.push_back(column_value(line, columns.ic_iload));
+  points.vm.push_back(line[1 + v_sw]);
+  points.vdhi.push_back(line[1 + v_bus]);
+  points.aid1.push_back(line[1 + i_lo]);
+  points.aid2.push_back(line[1 + i_hi]);
+  points.vload.push_back(line[1 + v_load]);
+  points.aiload.push_back(line[1 + i_load]);
 }
 
 void reserve_points(PointTables& points) {
@@ -207,32 +214,26 @@ void infor_print() {
   }
 }
 
-void take_line(const LineValues& var, const LineValues& var0, const double& t1, const Columns& columns,
-               PointTables& points) {
+void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, PointTables& points) {
   // A time that is not a number is never stored.
   if (!(var[0] >= t1)) return;
   // The time went back below t1 (a table whose time starts again): the line
   // before this one is a point of its own.
-  if (points.tim.size() >= 2 && var0[0] < t1) store_point(var0, columns, points);
-  store_point(var, columns, points);
+  if (points.tim.size() >= 2 && var0[0] < t1) store_point(var0, points);
+  store_point(var, points);
 }
 
-void read_table(const Text68& data_file, const double& t1, const Columns& columns, PointTables& points) {
+void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines) {
   freefmt::ActiveRoutine scope{"read_table", "llcloop"};
   reserve_points(points);
-  freefmt::open_file(data_unit, whole(data_file));
-  freefmt::skip_line(data_unit);  // the simulator's heading line
-
-  LineValues var{};
-  LineValues var0{};
-  const std::array<freefmt::ReadItem, values_per_line> line_items{&var[0], &var[1], &var[2], &var[3],
-                                                                  &var[4], &var[5], &var[6]};
-  // An incomplete last line is not used.
-  while (freefmt::read_free(data_unit, line_items, freefmt::AtEnd::branch) == freefmt::ReadStatus::ok) {
-    take_line(var, var0, t1, columns, points);
+  lines = 0;
+  SignalLine var{};
+  SignalLine var0{};
+  while (source.next_line(var)) {
+    take_line(var, var0, t1, points);
     var0 = var;
+    ++lines;
   }
-  freefmt::close_file(data_unit);
 }
 
 Results average_power(const PointTables& points, const double& t1) {
@@ -320,19 +321,25 @@ void llcloop() {
 
   Text68 data_file;
   double t1 = 0.0;
+  TraceNames names;
   Columns columns;
   bool labels_line_found = false;
-  read_control_file(data_file, t1, columns, labels_line_found);
+  read_control_file(data_file, t1, names, columns, labels_line_found);
   // Before the data file is opened: a missing label or one beyond the seven
   // values read would otherwise read as 0 at every point.
-  check_columns(columns, labels_line_found);
+  if (names.any_named) {
+    check_trace_names(names);
+  } else {
+    check_columns(columns, labels_line_found);
+  }
 
-  PointTables points;
-  read_table(data_file, t1, columns, points);
-  print_report(average_power(points, t1));
+  TextTable table(data_file, names, columns);
+  const bool every_run_reported = report_runs(table, t1, without_blanks(whole(data_file)));
 
   freefmt::write_free(console_output, {"  Please enter again to close the program"sv});
   freefmt::read_text_line(console_input, chinp);
+  // A run of a stepped table without a report is a failure of the whole.
+  if (!every_run_reported) freefmt::stop_with_status(1);
 }
 
 }  // namespace hbloss

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "hbloss/point_table.h"
+#include "hbloss/run_source.h"
 
 namespace hbloss {
 
@@ -19,8 +20,9 @@ using Text168 = std::array<char, 168>;
 
 inline constexpr int control_unit = 81;  // input.txt (`iui`)
 inline constexpr int data_unit = 192;    // the exported simulation table
+inline constexpr int runs_unit = 193;    // the results of a stepped table's runs, <data file>.runs.csv
 
-// Each data line is read as the time and six signals.
+// Without trace names, each data line is read as the time and six signals.
 inline constexpr std::int32_t values_per_line = 7;
 // Points stored without allocating; longer tables grow the point tables.
 inline constexpr std::size_t points_reserved = 899'999;
@@ -35,9 +37,6 @@ struct Columns {
   std::int32_t ic_id2 = 0;    // I_hi, high-side switch current
   std::int32_t ic_iload = 0;  // I_load, load current
 };
-
-// The values of one data line: value k of the line is element k-1.
-using LineValues = std::array<double, values_per_line>;
 
 // The stored points: point k of the run is element k-1 of every table.
 struct PointTables {
@@ -78,12 +77,12 @@ void infor_print();
 // Stores the data line `var` when its time is not before t1, first storing
 // the previous line `var0` as a point of its own when the time has gone back
 // below t1 after two or more points were stored.
-void take_line(const LineValues& var, const LineValues& var0, const double& t1, const Columns& columns,
-               PointTables& points);
+void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, PointTables& points);
 
-// Reads the simulation table (file 192): passes over its heading line and
-// stores the points from t1 on.
-void read_table(const Text68& data_file, const double& t1, const Columns& columns, PointTables& points);
+// Reads the current run of the table to its end: stores its points from t1
+// on, starting afresh (no points, a previous line of zeros), and counts its
+// data lines.
+void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines);
 
 // Averages the powers over the window from t1 to the last stored point. With
 // fewer than two points the run ends in `locate`.

@@ -78,9 +78,6 @@ TEST(ChkColLimits, ALabelNotFoundKeepsItsColumnNumber) {
   EXPECT_EQ(c.ic_iload, 16);
 }
 
-// Columns: time, V_sw, V_bus, V_load, I_lo, I_hi, I_load.
-const Columns plain{2, 3, 4, 5, 6, 7};
-
 struct Point {
   double t, vsw, vbus, vload, ilo, ihi, iload;
 };
@@ -94,7 +91,7 @@ std::vector<double> values(const PointTable& table) {
 PointTables tables_of(std::initializer_list<Point> list) {
   PointTables p;
   for (const Point& q : list) {
-    take_line({q.t, q.vsw, q.vbus, q.vload, q.ilo, q.ihi, q.iload}, {}, -INFINITY, plain, p);
+    take_line({q.t, q.vsw, q.vbus, q.vload, q.ilo, q.ihi, q.iload}, {}, -INFINITY, p);
   }
   return p;
 }
@@ -147,25 +144,22 @@ TEST(AveragePower, ARepeatedTimeAtTheStartTakesTheValuesOfTheFirstOfThePair) {
 
 TEST(TakeLine, ATimeGoingBackBelowTheStartStoresTheLineBefore) {
   PointTables p;
-  LineValues var0{};
+  SignalLine var0{};
   for (double t : {0.0, 1.0, 2.0, 3.0, 0.5, 4.0}) {
-    const LineValues var{t, 10 * t, 0, 0, 0, 0, 0};
-    take_line(var, var0, 1.5, plain, p);
+    const SignalLine var{t, 10 * t, 0, 0, 0, 0, 0};
+    take_line(var, var0, 1.5, p);
     var0 = var;
   }
   EXPECT_EQ(values(p.tim), (std::vector<double>{2, 3, 0.5, 4}));
   EXPECT_EQ(values(p.vm), (std::vector<double>{20, 30, 5, 40}));
 }
 
-TEST(TakeLine, ATimeThatIsNotANumberIsNeverStoredAndColumnsBeyondSevenReadZero) {
+TEST(TakeLine, ATimeThatIsNotANumberIsNeverStored) {
   PointTables p;
-  take_line({NAN, 1, 1, 1, 1, 1, 1}, {}, 0.0, plain, p);
+  take_line({NAN, 1, 1, 1, 1, 1, 1}, {}, 0.0, p);
   EXPECT_TRUE(p.tim.empty());
-  Columns far = plain;
-  far.ic_iload = 9;
-  take_line({1, 1, 2, 3, 4, 5, 6}, {}, 0.0, far, p);
+  take_line({1, 1, 2, 3, 4, 5, 6}, {}, 0.0, p);
   ASSERT_EQ(p.tim.size(), 1u);
-  EXPECT_EQ(p.aiload[0], 0.0);
   EXPECT_EQ(p.aid2[0], 5.0);
 }
 

@@ -1,0 +1,17 @@
+#include "hbloss/console_line.h"
+
+#include <string>
+
+#include "freefmt/files.h"
+#include "freefmt/write.h"
+
+namespace hbloss {
+
+void console_line(std::string_view text) {
+  // write_free would go on in a second record after 80 characters.
+  std::string line = " ";
+  line += text;
+  freefmt::write_text_line(freefmt::console_output, line);
+}
+
+}  // namespace hbloss

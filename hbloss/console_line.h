@@ -1,0 +1,12 @@
+// A console line of the calculator's own: one text in a free-format record.
+#pragma once
+
+#include <string_view>
+
+namespace hbloss {
+
+// Writes `text` as a free-format console line (one leading blank), in one
+// record however long it is.
+void console_line(std::string_view text);
+
+}  // namespace hbloss

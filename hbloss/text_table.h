@@ -1,0 +1,44 @@
+// The simulator's text export as a source of runs: a heading line, then one
+// record of values per time point, with a step line before the rows of each
+// run of a stepped simulation.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "freefmt/read.h"
+#include "hbloss/heading.h"
+#include "hbloss/labels.h"
+#include "hbloss/llcloop.h"
+#include "hbloss/run_source.h"
+
+namespace hbloss {
+
+class TextTable final : public RunSource {
+ public:
+  // Opens the table as file 192 and takes its heading line. With trace names
+  // (names.any_named), each record holds as many values as the heading has
+  // names and each signal comes from the column of its name; a heading that
+  // does not fit the names ends the run before any data row is read.
+  // Otherwise each record holds seven values and `columns` (from 2 to 7)
+  // say where the signals are.
+  TextTable(const Text68& data_file, const TraceNames& names, const Columns& columns);
+
+  bool next_run(std::optional<StepLine>& step) override;
+  bool next_line(SignalLine& line) override;
+  bool stepped() const override { return stepped_; }
+
+ private:
+  std::vector<double> values_;  // of the record just read
+  std::vector<freefmt::ReadItem> items_;
+  SignalColumns columns_{};
+  freefmt::RowRules rules_{step_marker, true};
+  std::string step_record_;  // the step line that ended the run
+  bool started_ = false;
+  bool run_ended_ = false;
+  bool at_end_ = false;
+  bool stepped_ = false;
+};
+
+}  // namespace hbloss
