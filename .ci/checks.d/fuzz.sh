@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Fuzz smoke: builds the libFuzzer targets (fuzz preset, clang) and runs each
 # for a bounded time (FUZZ_SECONDS, default 60) from its seed corpus under
-# fuzz/corpus; a crash, a sanitizer report, a timeout or a failed check of
-# any target fails this step. New inputs go to a scratch folder, never into
-# the repository's corpus.
+# fuzz/corpus (a target without a corpus folder starts from nothing); a
+# crash, a sanitizer report, a timeout or a failed check of any target fails
+# this step. Every fuzz/fuzz_*.cpp is a target, so a new one runs without a
+# change here. New inputs go to a scratch folder, never into the repository's
+# corpus.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds="${FUZZ_SECONDS:-60}"
-targets=(fuzz_read fuzz_fields fuzz_chk_col)
+targets=()
+for source in fuzz/fuzz_*.cpp; do
+  targets+=("$(basename "$source" .cpp)")
+done
 
 cmake --preset fuzz
 cmake --build --preset fuzz
@@ -19,11 +24,13 @@ trap 'rm -rf "$work"' EXIT
 declare -A pids
 for target in "${targets[@]}"; do
   mkdir -p "$work/$target/found" "$work/$target/artifacts"
+  corpus=()
+  [ -d "fuzz/corpus/$target" ] && corpus=("fuzz/corpus/$target")
   # -close_fd_mask=2 silences the failure reports freefmt prints on every run
   # that ends in one; libFuzzer and the targets' findings still print.
   build/fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$work/$target/artifacts/" \
-    "$work/$target/found" "fuzz/corpus/$target" >"$work/$target/log" 2>&1 &
+    "$work/$target/found" "${corpus[@]}" >"$work/$target/log" 2>&1 &
   pids[$target]=$!
 done
 
