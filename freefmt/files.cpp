@@ -19,6 +19,7 @@ namespace {
 
 std::vector<std::unique_ptr<OpenFile>>& table() {
   static std::vector<std::unique_ptr<OpenFile>> files = [] {
+    open_closed_standard_streams();
     prepare_console_streams();
     std::vector<std::unique_ptr<OpenFile>> v;
     auto in = std::make_unique<OpenFile>();
@@ -69,18 +70,30 @@ std::string_view trim_blanks(std::string_view name) {
 }
 
 // The path reports show: the name made absolute against the current
-// directory, with any NUL byte spelled out so the line stays one line.
+// directory, with its control bytes spelled out (\0, \t, \r, \n, \x1b), so
+// the report line stays one line on a terminal and cannot steer it.
 std::string shown_path(std::string_view name) {
-  std::string shown = absolute_name(name);
-  std::string clean;
-  for (char c : shown) {
-    if (c == '\0') {
-      clean += "\\0";
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : absolute_name(name)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      shown += c;
+    } else if (c == '\0') {
+      shown += "\\0";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
     } else {
-      clean += c;
+      shown += "\\x";
+      shown += hex_digits[byte >> 4];
+      shown += hex_digits[byte & 0xf];
     }
   }
-  return clean;
+  return shown;
 }
 
 // The file found last: a table is read record after record from one file.

@@ -13,6 +13,10 @@
 #include <cstdlib>
 #include <memory>
 #else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #endif
 
@@ -60,6 +64,32 @@ bool is_folder(const std::string& name) {
 
 }  // namespace
 #endif
+
+void open_closed_standard_streams() {
+#ifdef _WIN32
+  // A handle that is missing or closed shows as a negative descriptor or a
+  // descriptor without an operating-system handle.
+  const struct {
+    std::FILE* stream;
+    const char* mode;
+  } standard[] = {{stdin, "rb"}, {stdout, "wb"}, {stderr, "wb"}};
+  for (const auto& s : standard) {
+    const int fd = _fileno(s.stream);
+    if (fd < 0 || _get_osfhandle(fd) < 0) std::freopen("NUL", s.mode, s.stream);
+  }
+#else
+  // In ascending order, so that the null device takes the lowest free
+  // number, the one just found closed.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null_device = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (null_device >= 0 && null_device != fd) {
+      dup2(null_device, fd);
+      close(null_device);
+    }
+  }
+#endif
+}
 
 void prepare_console_streams() {
 #ifdef _WIN32

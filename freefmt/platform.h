@@ -7,6 +7,11 @@
 
 namespace freefmt::detail {
 
+// Opens each of the standard descriptors 0, 1 and 2 that is not open on the
+// null device (0 for reading, 1 and 2 for writing), so that no file opened
+// later takes its number and receives the console's text.
+void open_closed_standard_streams();
+
 // Console streams in binary mode so that CR LF is written once and read as it
 // stands.
 void prepare_console_streams();
