@@ -10,6 +10,12 @@ a simulator's time steps are.
 The columns are time, V(nbus), V(nsw), V(nout), Ix(U1:D) (high side),
 Ix(U2:D) (low side), I(Rload); input.txt labels them in that order.
 
+It also writes sweep/sweep_table.txt, the export of a stepped simulation of
+the same half-bridge with loads of 5, 10 and 20 ohm: the heading once, with
+ten traces in the simulator's order (node voltages, then currents), and
+before each run's rows its step line, "Step Information: Rload=5  (Run: 1/3)".
+sweep/input.txt finds the six signals among them by name.
+
 Run from this folder: python3 make_table.py
 """
 
@@ -32,24 +38,29 @@ def exported(x, digits):
     return f"{mantissa}e{exponent[0]}{int(exponent[1:]):03d}"
 
 
-def sample_times():
+SWEEP_LOADS = (5, 10, 20)  # ohm
+SWEEP_PERIODS = 15
+SWEEP_TRACES = ("V(nbus)", "V(ngh)", "V(ngl)", "V(nout)", "V(nsw)", "I(L1)", "I(Rload)", "Ix(U1:D)", "Ix(U2:D)")
+
+
+def sample_times(periods=PERIODS):
     times = set()
-    for k in range(PERIODS):
+    for k in range(periods):
         start = k * PERIOD
         for edge in (start, start + DUTY * PERIOD):
             times.update(edge + EDGE * j / 8 for j in range(9))
             times.update(edge + EDGE + (DUTY * PERIOD - EDGE) * j / 40 for j in range(1, 40))
-    times.add(PERIODS * PERIOD)
+    times.add(periods * PERIOD)
     return sorted(times)
 
 
-def signals(t):
+def signals(t, load_current=5.0):
     settled = 1.0 - math.exp(-t / SETTLE)
     vbus = 48.0 + 0.05 * math.sin(2 * math.pi * t / PERIOD)
     phase = (t % PERIOD) / PERIOD
     # Inductor current: rises while the high side conducts, falls after.
     ramp = phase / DUTY if phase < DUTY else (1.0 - phase) / (1.0 - DUTY)
-    il = 5.0 * settled + RIPPLE * (2.0 * ramp - 1.0)
+    il = load_current * settled + RIPPLE * (2.0 * ramp - 1.0)
     vload = 24.0 * settled + 0.02 * math.sin(2 * math.pi * t / PERIOD - 1.0)
     # Share of the inductor current in the high side: 0 to 1 across the rising
     # edge, 1 to 0 across the falling one.
@@ -68,12 +79,35 @@ def signals(t):
     return vbus, vsw, vload, ihi, ilo, vload / R_LOAD
 
 
+def sweep_row(t, r_load):
+    """The traces of SWEEP_TRACES at time t: the six signals of a load of
+    r_load ohm (24 V across it), the two gate voltages and the inductor
+    current."""
+    vbus, vsw, vload, ihi, ilo, _ = signals(t, 24.0 / r_load)
+    iload = vload / r_load
+    gate_hi = 12.0 if ihi > 0.5 * (ihi - ilo) else 0.0
+    return {"V(nbus)": vbus, "V(ngh)": gate_hi + vsw, "V(ngl)": 12.0 - gate_hi, "V(nout)": vload,
+            "V(nsw)": vsw, "I(L1)": ihi - ilo, "I(Rload)": iload, "Ix(U1:D)": ihi, "Ix(U2:D)": ilo}
+
+
+def write_table(name, lines):
+    with open(name, "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+
+
 def main():
     lines = ["time\tV(nbus)\tV(nsw)\tV(nout)\tIx(U1:D)\tIx(U2:D)\tI(Rload)"]
     for t in sample_times():
         lines.append("\t".join([exported(t, 15)] + [exported(v, 6) for v in signals(t)]))
-    with open("halfbridge_table.txt", "wb") as f:
-        f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+    write_table("halfbridge_table.txt", lines)
+
+    lines = ["\t".join(("time",) + SWEEP_TRACES)]
+    for run, r_load in enumerate(SWEEP_LOADS, start=1):
+        lines.append(f"Step Information: Rload={r_load}  (Run: {run}/{len(SWEEP_LOADS)})")
+        for t in sample_times(SWEEP_PERIODS):
+            row = sweep_row(t, r_load)
+            lines.append("\t".join([exported(t, 15)] + [exported(row[name], 6) for name in SWEEP_TRACES]))
+    write_table("sweep/sweep_table.txt", lines)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both programs and runs them on the shipped examples, in a scratch
 # folder so the examples stay as they are: sinepwm on input_fullbr.txt (one
-# Enter), then hbloss on input.txt and its table (Enter to run, Enter to close).
+# Enter), then hbloss on input.txt and its table (Enter to run, Enter to
+# close), then hbloss on the stepped table of sweep/ and the CSV it writes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,6 +11,7 @@ cmake --workflow --preset build >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp examples/input_fullbr.txt examples/input.txt examples/halfbridge_table.txt "$work"/
+cp -r examples/sweep "$work"/sweep
 cd "$work"
 
 echo "== sinepwm (input_fullbr.txt)"
@@ -22,3 +24,9 @@ done
 echo
 echo "== hbloss (input.txt, halfbridge_table.txt)"
 printf '\n\n' | "$root/build/release/hbloss/hbloss"
+
+echo
+echo "== hbloss (sweep/input.txt, sweep/sweep_table.txt: three runs, traces by name)"
+(cd sweep && printf '\n\n' | "$root/build/release/hbloss/hbloss")
+echo "sweep/sweep_table.txt.runs.csv:"
+tr -d '\r' <sweep/sweep_table.txt.runs.csv | sed 's/^/    /'

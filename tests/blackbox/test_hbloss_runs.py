@@ -10,6 +10,7 @@ test made them, not to anything the program read.
 import math
 import random
 import unittest
+from pathlib import Path
 
 from harness import records, skip_under_wine
 from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control, real_field, ref_points, ref_results, report
@@ -257,7 +258,7 @@ class NamedTraces(HblossTest):
                 self.assertIn(f"unit {unit},".encode(), run.stderr)
 
 
-class SteppedRuns(HblossTest):
+class SteppedTest(HblossTest):
     def run_stepped(self, runs, t1=0.0, labels=NAMED_LABELS, line_end="\r\n", name="data.txt", folder=None):
         return self.run_in({"input.txt": control(name, repr(t1), labels),
                             name.strip(): stepped_table(runs, line_end=line_end)},
@@ -270,6 +271,8 @@ class SteppedRuns(HblossTest):
         self.assertEqual(run.status, 0 if all(r is not None for r in results) else 1)
         return results
 
+
+class SteppedRuns(SteppedTest):
     def test_each_run_gets_the_report_of_its_rows_as_a_table_of_their_own(self):
         for seed in range(8):
             with self.subTest(seed=seed):
@@ -385,6 +388,36 @@ class SteppedRuns(HblossTest):
         blocks, _ = expected_blocks(runs, 0.0)
         self.assertEqual((run.stdout, run.status), (BANNER + blocks, 38))
         self.assertTrue(run.stderr_first_line.startswith("runerr: severe (38): error during write, unit 193, file "))
+
+
+class ShippedSweep(SteppedTest):
+    def test_the_sweep_example_runs_through(self):
+        folder = Path(__file__).resolve().parents[2] / "examples" / "sweep"
+        control_bytes = (folder / "input.txt").read_bytes()
+        lines = control_bytes.decode().split("\r\n")
+        name, t1 = lines[0].strip(), float(lines[1].split()[0])
+        labels = next(l for l in lines[2:] if l.strip() and not l.startswith("#"))
+        wanted = dict(word.split("=") for word in labels.split() if "=" in word)
+        data = (folder / name).read_bytes()
+        table_lines = data.decode().split("\r\n")
+        heading = table_lines[0].split("\t")
+        self.assertGreater(len(heading), 7)
+        columns = [heading.index(wanted[label]) for label in ("V_sw", "V_bus", "V_load", "I_lo", "I_hi", "I_load")]
+        runs = []
+        for line in table_lines[1:]:
+            if line.startswith("Step Information:"):
+                runs.append(Run(line, []))
+            elif line:
+                values = [float(v) for v in line.split("\t")]
+                runs[-1].rows.append(tuple([values[0]] + [values[c] for c in columns]))
+        self.assertEqual([r.step for r in runs], [f"Step Information: Rload={r}  (Run: {k}/3)"
+                                                  for k, r in ((1, 5), (2, 10), (3, 20))])
+        run = self.run_in({"input.txt": control_bytes, name: data}, stdin="\n\n")
+        results = self.assert_blocks(run, runs, t1, csv_name=name + ".runs.csv")
+        self.assertEqual(run.status, 0)
+        self.assertEqual(run.files[name + ".runs.csv"], records(
+            "run,Rload,loss_lo_W,loss_hi_W,load_W,loss_percent",
+            *(f"{k},{r},{','.join(shortest(x) for x in res)}" for k, r, res in zip((1, 2, 3), (5, 10, 20), results))))
 
 
 if __name__ == "__main__":
