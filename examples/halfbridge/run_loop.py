@@ -7,6 +7,12 @@ sim.txt, hbloss reads sim.txt as input.txt says. hbloss's report is printed
 beside the simulator's own average powers over the same window, with their
 relative differences.
 
+With --sweep, ngspice simulates halfbridge_sweep.cir instead: the same
+half-bridge with loads of 5, 10 and 20 Ohm, one table per load. They are
+joined into one table in the layout of a stepped export (the heading once, a
+step line before each run's rows), and hbloss, reading it with the labels of
+input_sweep.txt, must agree with the simulator run by run.
+
 Per time step the simulator's trapezoid of v*i and hbloss's mean current times
 mean voltage differ by dv*di*dt/4. That is negligible for the smooth load, and
 at the hard-switching steps it moves energy between the two switches with
@@ -31,7 +37,9 @@ from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
 REPO = HERE.parent.parent
-INPUTS = ("halfbridge.cir", "input_fullbr.txt", "input.txt")
+INPUTS = ("halfbridge.cir", "halfbridge_stage.inc", "input_fullbr.txt", "input.txt")
+SWEEP_INPUTS = ("halfbridge_sweep.cir", "halfbridge_stage.inc", "input_fullbr.txt")
+SWEEP_LOADS = ("5", "10", "20")  # as halfbridge_sweep.cir steps them
 SKIPPED = 77
 
 # (name, hbloss report text, simulator vector)
@@ -62,16 +70,43 @@ def run(command, folder, console_input=""):
     return output
 
 
-def simulate(folder):
+def simulate(folder, netlist="halfbridge.cir"):
     """ngspice -b goes on after errors and still ends with status 0, so its
-    output is searched for error lines as well."""
-    log = run(["ngspice", "-b", "halfbridge.cir"], folder)
+    output is searched for error lines as well. Returns the simulator's
+    figures of each run in order, and its output."""
+    log = run(["ngspice", "-b", netlist], folder)
     errors = [line for line in log.splitlines() if re.search(r"error", line, re.I)]
     if errors:
         raise LoopFailed("ngspice reported:\n" + "\n".join(errors))
-    averages = dict(re.findall(r"^(avg_p_\w+) = (\S+)", log, re.M))
-    return {name: float(averages[vector]) for name, _, vector in FIGURES
-            if vector in averages}, log
+    printed = re.findall(r"^(avg_p_\w+) = (\S+)", log, re.M)
+    runs = []
+    for name, value in printed:
+        if name == FIGURES[0][2]:
+            runs.append({})
+        if runs:
+            runs[-1][name] = float(value)
+    return [{name: figures[vector] for name, _, vector in FIGURES if vector in figures}
+            for figures in runs], log
+
+
+def stepped_table(folder):
+    """Joins ngspice's tables of the sweep into one, in the layout of a
+    stepped export: the heading once, then for each run its step line and
+    its rows."""
+    with open(folder / "sweep.txt", "wb") as joined:
+        for k, load in enumerate(SWEEP_LOADS, start=1):
+            lines = (folder / f"run_{load}").read_bytes().splitlines(keepends=True)
+            if k == 1:
+                joined.write(lines[0])
+            joined.write(f"Step Information: Rload={load}  (Run: {k}/{len(SWEEP_LOADS)})\n".encode())
+            joined.writelines(lines[1:])
+
+
+def run_blocks(report):
+    """hbloss's output cut at its step lines: the step line and the text up
+    to the next one, for each run."""
+    parts = re.split(r"^ (Step Information: .*?)\r?$", report, flags=re.M)
+    return list(zip(parts[1::2], parts[2::2]))
 
 
 def report_block(report):
@@ -99,14 +134,7 @@ def with_sum(figures):
     return figures
 
 
-def loop(folder, sinepwm, hbloss):
-    for name in INPUTS:
-        shutil.copy(HERE / name, folder / name)
-    run(sinepwm, folder, "\n")
-    simulator, log = simulate(folder)
-    report = run(hbloss, folder, "\n\n")
-    print(report_block(report))
-    hbloss_figures = report_figures(report)
+def checked(hbloss_figures, simulator, report, log):
     missing = [name for name, _, _ in FIGURES
                if name not in hbloss_figures or name not in simulator]
     if missing:
@@ -115,8 +143,43 @@ def loop(folder, sinepwm, hbloss):
     return with_sum(hbloss_figures), with_sum(simulator)
 
 
-def compare(hbloss_figures, simulator):
+def loop(folder, sinepwm, hbloss):
+    """The figures of hbloss and of the simulator, as (title, hbloss, ngspice) per run."""
+    for name in INPUTS:
+        shutil.copy(HERE / name, folder / name)
+    run(sinepwm, folder, "\n")
+    simulator, log = simulate(folder)
+    report = run(hbloss, folder, "\n\n")
+    print(report_block(report))
+    return [("", *checked(report_figures(report), simulator[0] if simulator else {}, report, log))]
+
+
+def sweep(folder, sinepwm, hbloss):
+    for name in SWEEP_INPUTS:
+        shutil.copy(HERE / name, folder / name)
+    shutil.copy(HERE / "input_sweep.txt", folder / "input.txt")
+    run(sinepwm, folder, "\n")
+    simulator, log = simulate(folder, "halfbridge_sweep.cir")
+    stepped_table(folder)
+    report = run(hbloss, folder, "\n\n")
+    blocks = run_blocks(report)
+    if len(blocks) != len(SWEEP_LOADS) or len(simulator) != len(SWEEP_LOADS):
+        raise LoopFailed(f"{len(blocks)} report blocks and {len(simulator)} simulator runs for "
+                         f"{len(SWEEP_LOADS)} loads\nhbloss:\n{report}\nngspice:\n{log}")
+    if not (folder / "sweep.txt.runs.csv").is_file():
+        raise LoopFailed("hbloss wrote no sweep.txt.runs.csv")
+    runs = []
+    for (step, block), figures in zip(blocks, simulator):
+        print(step)
+        print(report_block(block))
+        runs.append((step, *checked(report_figures(block), figures, report, log)))
+    return runs
+
+
+def compare(title, hbloss_figures, simulator):
     print()
+    if title:
+        print(title)
     print(f"{'':24}{'hbloss':>22}{'ngspice':>22}{'relative':>12}{'tolerance':>11}")
     all_within = True
     for name, tolerance in TOLERANCE.items():
@@ -135,6 +198,8 @@ def main():
     parser.add_argument("--hbloss", default=REPO / "build/release/hbloss/hbloss")
     parser.add_argument("--keep", type=Path,
                         help="run in this folder (made if missing) and keep its files")
+    parser.add_argument("--sweep", action="store_true",
+                        help="simulate three loads and check hbloss on their stepped table")
     args = parser.parse_args()
 
     if shutil.which("ngspice") is None:
@@ -144,17 +209,19 @@ def main():
     sinepwm = prefix + [str(Path(args.sinepwm).resolve())]
     hbloss = prefix + [str(Path(args.hbloss).resolve())]
 
+    steps = sweep if args.sweep else loop
     try:
         if args.keep:
             args.keep.mkdir(parents=True, exist_ok=True)
-            figures = loop(args.keep.resolve(), sinepwm, hbloss)
+            runs = steps(args.keep.resolve(), sinepwm, hbloss)
         else:
             with tempfile.TemporaryDirectory(prefix="halfbridge-loop-") as folder:
-                figures = loop(Path(folder), sinepwm, hbloss)
+                runs = steps(Path(folder), sinepwm, hbloss)
     except LoopFailed as failure:
         print(f"loop failed: {failure}", file=sys.stderr)
         return 1
-    return 0 if compare(*figures) else 1
+    results = [compare(*figures) for figures in runs]
+    return 0 if all(results) else 1
 
 
 if __name__ == "__main__":
