@@ -12,4 +12,8 @@ namespace freefmt::detail {
 // diagnosis (record number, the platform's reason).
 [[noreturn]] void fail_report_for(Report report, int unit, std::string_view path, std::string_view detail = {});
 
+// From the start of the run on, a failed allocation anywhere ends the run
+// with report 41 (its memory for the report is set aside here).
+void report_allocation_failures();
+
 }  // namespace freefmt::detail

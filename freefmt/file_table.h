@@ -30,6 +30,7 @@ struct OpenFile {
   bool in_at_end = false;
   bool nothing_read_yet = true;  // for the byte-order mark at the start of a file
   std::int64_t records_read = 0;
+  std::string long_record_start;  // the first characters of a record passed over in parts
 
   // Writing: records collect in `out` and go to the stream in large blocks
   // (at once for the console, so that a prompt shows before the next read).
@@ -57,6 +58,11 @@ void release_file(int unit, bool report_errors);
 
 // Closes every open file and writes out the console output.
 void close_all_files(bool report_errors);
+
+// The file whose records a read operation is taking, or nullptr between
+// reads: the out-of-memory report names it.
+OpenFile* file_being_read();
+void set_file_being_read(OpenFile* file);
 
 // Appends pending output to the stream. A refusal ends the run with report 38.
 void flush_output(OpenFile& file);

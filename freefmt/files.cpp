@@ -20,6 +20,7 @@ namespace {
 std::vector<std::unique_ptr<OpenFile>>& table() {
   static std::vector<std::unique_ptr<OpenFile>> files = [] {
     open_closed_standard_streams();
+    report_allocation_failures();
     prepare_console_streams();
     std::vector<std::unique_ptr<OpenFile>> v;
     auto in = std::make_unique<OpenFile>();
@@ -99,6 +100,8 @@ std::string shown_path(std::string_view name) {
 // The file found last: a table is read record after record from one file.
 OpenFile* recent_file = nullptr;
 
+OpenFile* reading = nullptr;
+
 }  // namespace
 
 OpenFile* find_file(int unit) {
@@ -114,6 +117,10 @@ OpenFile& file_for(int unit) {
   if (f == nullptr) fail_report_for(open_failure, unit, "(unit not open)");
   return *f;
 }
+
+OpenFile* file_being_read() { return reading; }
+
+void set_file_being_read(OpenFile* file) { reading = file; }
 
 void flush_output(OpenFile& file) {
   if (file.out.empty()) return;
@@ -137,6 +144,7 @@ void release_file(int unit, bool report_errors) {
     std::unique_ptr<OpenFile> file = std::move(*it);
     files.erase(it);
     recent_file = nullptr;
+    if (reading == file.get()) reading = nullptr;
     std::size_t size = file->out.size();
     errno = 0;
     bool ok = size == 0 || std::fwrite(file->out.data(), 1, size, file->stream) == size;

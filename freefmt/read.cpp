@@ -23,6 +23,15 @@ using detail::OpenFile;
 
 constexpr std::size_t input_block = 1 << 18;
 
+// The longest record taken, far above any real line: a file without line
+// ends (a device such as /dev/zero, a damaged table) ends the run with a
+// report instead of filling the memory.
+constexpr std::size_t max_record_length = std::size_t{1} << 28;
+
+// What a read keeps of a record: a text read needs only its first characters
+// and passes over the rest without storing it; a free-format read needs all.
+constexpr std::size_t whole_record = std::numeric_limits<std::size_t>::max();
+
 [[noreturn]] void fail_at_record(Report report, const OpenFile& file, std::string_view what) {
   std::string where = "record " + std::to_string(file.records_read) + " of unit " + std::to_string(file.unit);
   detail::fail_report_for(report, file.unit, file.path, where + (what.empty() ? "" : ": ") + std::string(what));
@@ -36,8 +45,15 @@ constexpr std::size_t input_block = 1 << 18;
                               : "end of file after record " + std::to_string(file.records_read) + " of " + unit);
 }
 
+[[noreturn]] void fail_too_long(const OpenFile& file) {
+  detail::fail_report_for(syntax_error, file.unit, file.path,
+                          "record " + std::to_string(file.records_read + 1) + " of unit " + std::to_string(file.unit) +
+                              " is longer than " + std::to_string(max_record_length) + " characters");
+}
+
 // Reads more of the file behind the unread part of the block, growing the
-// block when a record fills all of it.
+// block when a record fills all of it (up to the longest record and its line
+// end).
 void refill(OpenFile& file) {
   if (file.in_pos > 0) {
     std::memmove(file.in.data(), file.in.data() + file.in_pos, file.in_end - file.in_pos);
@@ -45,7 +61,12 @@ void refill(OpenFile& file) {
     file.in_pos = 0;
   }
   if (file.in.size() < input_block) file.in.resize(input_block);
-  if (file.in_end == file.in.size()) file.in.resize(file.in.size() * 2);
+  if (file.in_end == file.in.size()) {
+    // Doubled, but the step that would reach the longest record goes
+    // straight to its size, so that no larger block is ever held.
+    const std::size_t doubled = file.in.size() * 2;
+    file.in.resize(doubled >= max_record_length ? max_record_length + 2 : doubled);
+  }
 
   errno = 0;
   if (file.console) {
@@ -76,28 +97,43 @@ void refill(OpenFile& file) {
 }
 
 // The next record without its line end, or false at the end of the file.
-bool next_record(OpenFile& file, std::string_view& record) {
+// Only its first `keep` characters are kept when it fills a whole block; the
+// view then holds those.
+bool next_record(OpenFile& file, std::string_view& record, std::size_t keep) {
   std::size_t searched = file.in_pos;
+  // A record passed over in parts: its characters so far, and whether the
+  // last of them was a CR.
+  bool passing_over = false;
+  std::size_t passed = 0;
+  bool passed_cr = false;
   for (;;) {
     const char* begin = file.in.data() + file.in_pos;
     // Nothing to search in an empty block (none is allocated before the first
     // refill, and memchr must not be given a null pointer).
     const void* lf =
         searched < file.in_end ? std::memchr(file.in.data() + searched, '\n', file.in_end - searched) : nullptr;
-    if (lf != nullptr) {
-      std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-      file.in_pos += length + 1;
-      if (length > 0 && begin[length - 1] == '\r') --length;
-      record = {begin, length};
+    const std::size_t unread = file.in_end - file.in_pos;
+    if (lf != nullptr || file.in_at_end) {
+      if (lf == nullptr && unread == 0 && !passing_over) return false;
+      std::size_t here = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : unread;
+      file.in_pos += here + (lf != nullptr ? 1 : 0);
+      // A CR before the LF is not part of the record (a last line without LF
+      // keeps its CR).
+      bool cr = lf != nullptr && (here > 0 ? begin[here - 1] == '\r' : passed_cr);
+      std::size_t length = passed + here - (cr ? 1 : 0);
+      if (length > max_record_length) fail_too_long(file);
+      if (cr && here > 0) --here;
+      record = passing_over ? std::string_view(file.long_record_start) : std::string_view(begin, here);
       ++file.records_read;
       return true;
     }
-    if (file.in_at_end) {
-      if (file.in_pos == file.in_end) return false;
-      record = {begin, file.in_end - file.in_pos};  // a last line without LF
+    if (unread > max_record_length + 1 || passed + unread > max_record_length + 1) fail_too_long(file);
+    if (keep != whole_record && (passing_over || unread >= input_block)) {
+      if (!passing_over) file.long_record_start.assign(begin, std::min(keep, unread));
+      passing_over = true;
+      passed += unread;
+      passed_cr = begin[unread - 1] == '\r';
       file.in_pos = file.in_end;
-      ++file.records_read;
-      return true;
     }
     std::size_t scanned = file.in_end - file.in_pos;
     refill(file);
@@ -105,8 +141,17 @@ bool next_record(OpenFile& file, std::string_view& record) {
   }
 }
 
-bool take_record(OpenFile& file, std::string_view& record, AtEnd at_end) {
-  if (next_record(file, record)) return true;
+// Marks the file as being read for the time of one read operation.
+class Reading {
+ public:
+  explicit Reading(OpenFile& file) { detail::set_file_being_read(&file); }
+  ~Reading() { detail::set_file_being_read(nullptr); }
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+};
+
+bool take_record(OpenFile& file, std::string_view& record, AtEnd at_end, std::size_t keep = whole_record) {
+  if (next_record(file, record, keep)) return true;
   if (at_end == AtEnd::report) fail_at_end(file);
   return false;
 }
@@ -356,6 +401,7 @@ bool is_marker(std::string_view record, std::string_view marker) {
 // for read_row.
 ReadStatus read_values(OpenFile& file, std::span<const ReadItem> items, AtEnd at_end, const RowRules* rules,
                        std::string* marker) {
+  Reading reading(file);
   std::size_t next = 0;
   // A value was taken and the comma that may follow it is its separator,
   // not a null value; record ends count as blanks and do not change that.
@@ -416,8 +462,9 @@ ReadStatus read_values(OpenFile& file, std::span<const ReadItem> items, AtEnd at
 
 ReadStatus read_text_line(int unit, std::span<char> field, AtEnd at_end) {
   OpenFile& file = detail::file_for(unit);
+  Reading reading(file);
   std::string_view record;
-  if (!take_record(file, record, at_end)) return ReadStatus::end_of_file;
+  if (!take_record(file, record, at_end, field.size())) return ReadStatus::end_of_file;
   std::size_t n = std::min(record.size(), field.size());
   std::copy_n(record.data(), n, field.data());
   std::fill(field.begin() + static_cast<std::ptrdiff_t>(n), field.end(), ' ');
@@ -433,6 +480,7 @@ ReadStatus read_text_line(int unit, double& raw, AtEnd at_end) {
 
 ReadStatus read_record(int unit, std::string& text, AtEnd at_end) {
   OpenFile& file = detail::file_for(unit);
+  Reading reading(file);
   std::string_view record;
   if (!take_record(file, record, at_end)) return ReadStatus::end_of_file;
   text.assign(record);
@@ -441,8 +489,9 @@ ReadStatus read_record(int unit, std::string& text, AtEnd at_end) {
 
 ReadStatus skip_line(int unit, AtEnd at_end) {
   OpenFile& file = detail::file_for(unit);
+  Reading reading(file);
   std::string_view record;
-  return take_record(file, record, at_end) ? ReadStatus::ok : ReadStatus::end_of_file;
+  return take_record(file, record, at_end, 0) ? ReadStatus::ok : ReadStatus::end_of_file;
 }
 
 ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end) {

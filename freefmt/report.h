@@ -11,6 +11,7 @@ enum Report : int {
   open_failure = 30,
   error_during_write = 38,
   error_during_read = 39,
+  insufficient_virtual_memory = 41,
   no_such_device = 42,
   file_name_error = 43,
   syntax_error = 59,

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "freefmt/exit_hook.h"
@@ -26,6 +28,12 @@ std::array<Routine, max_routines> active_routines;
 std::size_t routine_depth = 0;
 std::string program_image = "program";
 detail::ExitHook exit_hook = nullptr;
+MemoryDiagnosis memory_diagnosis = nullptr;
+
+// Set aside at the start of the run and given back when an allocation fails,
+// so that the report can still be made.
+constexpr std::size_t report_reserve_size = 1 << 16;
+std::unique_ptr<char[]> report_reserve;
 
 const char* message_text(Report report) {
   switch (report) {
@@ -41,6 +49,8 @@ const char* message_text(Report report) {
       return "error during write";
     case error_during_read:
       return "error during read";
+    case insufficient_virtual_memory:
+      return "insufficient virtual memory";
     case no_such_device:
       return "no such device";
     case file_name_error:
@@ -59,7 +69,52 @@ const char* message_text(Report report) {
   std::exit(status);
 }
 
+// The report: its first line, the lines of diagnosis and the traceback.
+[[noreturn]] void print_report_and_end(Report report, std::string_view first_line_end, std::string_view detail) {
+  std::string text = "runerr: severe (" + std::to_string(static_cast<int>(report)) + "): " + message_text(report) +
+                     std::string(first_line_end) + "\r\n";
+  if (!detail.empty()) text += std::string(detail) + "\r\n";
+  text += "Image            Routine          Source\r\n";
+  for (std::size_t i = std::min(routine_depth, max_routines); i-- > 0;) {
+    std::string line = program_image;
+    line.resize(std::max<std::size_t>(line.size() + 1, 17), ' ');
+    line += active_routines[i].name;
+    line.resize(std::max<std::size_t>(line.size() + 1, 34), ' ');
+    line += active_routines[i].source;
+    text += line + "\r\n";
+  }
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+  end_process(static_cast<int>(report), false);
+}
+
+// The new-handler: called by operator new when it finds no memory.
+void out_of_memory() {
+  static bool reporting = false;
+  if (reporting) {
+    // Even the reserve did not suffice: the first line alone, made without
+    // memory, and the files closed by the system.
+    static constexpr char line[] = "runerr: severe (41): insufficient virtual memory\r\n";
+    std::fwrite(line, 1, sizeof line - 1, stderr);
+    std::_Exit(static_cast<int>(insufficient_virtual_memory));
+  }
+  reporting = true;
+  report_reserve.reset();
+  std::string detail;
+  if (const detail::OpenFile* file = detail::file_being_read()) {
+    detail = "while reading record " + std::to_string(file->records_read + 1) + " of unit " +
+             std::to_string(file->unit) + ", file " + file->path;
+  }
+  if (memory_diagnosis != nullptr) {
+    std::string own = memory_diagnosis();
+    if (!own.empty()) detail += (detail.empty() ? "" : "\r\n") + own;
+  }
+  print_report_and_end(insufficient_virtual_memory, "", detail);
+}
+
 }  // namespace
+
+void set_memory_diagnosis(MemoryDiagnosis diagnosis) { memory_diagnosis = diagnosis; }
 
 void set_program_image(std::string_view image) { program_image = image; }
 
@@ -86,21 +141,12 @@ namespace detail {
 void set_exit_hook(ExitHook hook) { exit_hook = hook; }
 
 void fail_report_for(Report report, int unit, std::string_view path, std::string_view detail) {
-  std::string text = "runerr: severe (" + std::to_string(static_cast<int>(report)) + "): " + message_text(report) +
-                     ", unit " + std::to_string(unit) + ", file " + std::string(path) + "\r\n";
-  if (!detail.empty()) text += std::string(detail) + "\r\n";
-  text += "Image            Routine          Source\r\n";
-  for (std::size_t i = std::min(routine_depth, max_routines); i-- > 0;) {
-    std::string line = program_image;
-    line.resize(std::max<std::size_t>(line.size() + 1, 17), ' ');
-    line += active_routines[i].name;
-    line.resize(std::max<std::size_t>(line.size() + 1, 34), ' ');
-    line += active_routines[i].source;
-    text += line + "\r\n";
-  }
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-  end_process(static_cast<int>(report), false);
+  print_report_and_end(report, ", unit " + std::to_string(unit) + ", file " + std::string(path), detail);
+}
+
+void report_allocation_failures() {
+  report_reserve = std::make_unique<char[]>(report_reserve_size);
+  std::set_new_handler(out_of_memory);
 }
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 // closes every open file first, so every record written before stays in it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "freefmt/report.h"
@@ -20,6 +21,12 @@ class ActiveRoutine {
   ActiveRoutine(const ActiveRoutine&) = delete;
   ActiveRoutine& operator=(const ActiveRoutine&) = delete;
 };
+
+// A line of the program's own for the out-of-memory report (report 41), for
+// instance how much it holds. Called once, when an allocation has failed: it
+// should need little memory itself. An empty text adds no line.
+using MemoryDiagnosis = std::string (*)();
+void set_memory_diagnosis(MemoryDiagnosis diagnosis);
 
 // The main program's end: exit status 0.
 [[noreturn]] void normal_end();

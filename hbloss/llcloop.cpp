@@ -223,8 +223,22 @@ void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, 
   store_point(var, points);
 }
 
+namespace {
+
+// The tables being filled, for the out-of-memory report.
+const PointTables* points_being_kept = nullptr;
+
+std::string points_kept() {
+  if (points_being_kept == nullptr) return {};
+  return std::to_string(points_being_kept->tim.size()) + " points kept from the table";
+}
+
+}  // namespace
+
 void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines) {
   freefmt::ActiveRoutine scope{"read_table", "llcloop"};
+  points_being_kept = &points;
+  freefmt::set_memory_diagnosis(points_kept);
   reserve_points(points);
   lines = 0;
   SignalLine var{};
@@ -234,6 +248,7 @@ void read_table(RunSource& source, const double& t1, PointTables& points, std::i
     var0 = var;
     ++lines;
   }
+  points_being_kept = nullptr;
 }
 
 Results average_power(const PointTables& points, const double& t1) {

@@ -19,6 +19,13 @@ TABLE = "time\ta\tb\tc\td\te\tf\n0 1 2 3 4 5 6\n1e-6 1 2 3 4 5 6\n2e-6 2 2 3 4 5
 PARAMETERS = ("6.0    vmax\n4.0e-8 deadt\n5.0e-9 t_rf\n60     freq_ac\n-90    phi0_deg\n"
               "250000 freq\n0.01   num_cyc\n-9999  t_dp\n")  # 41 carrier periods
 MAIN_FILES = ("ahi.txt", "alo.txt", "bhi.txt", "blo.txt")
+MAX_RECORD = 1 << 28
+# Built with the address sanitizer: its allocator ends the process itself
+# when memory runs out, and it needs far more address space than any limit.
+SANITIZED = os.environ.get("HBT_SANITIZED") == "1"
+# Address space a run may use, so that a regression cannot take the machine's
+# memory (not under the sanitizers, which reserve terabytes of it).
+SAFETY = "" if SANITIZED else "ulimit -v 2000000; "
 
 
 class Attack(ProgramTest):
@@ -26,11 +33,13 @@ class Attack(ProgramTest):
     can close a stream or limit the process (script ends in `exec "$@"`)."""
 
     def run_shell(self, script: str, files=None, stdin=b"\n", dir=None, timeout=120):
+        """stdin: the console input's bytes, or a file to read it from."""
         where = Path(dir) if dir else self.dir
         for name, content in (files or {}).items():
             (where / name).write_bytes(content.encode("latin-1") if isinstance(content, str) else content)
+        console = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
         proc = subprocess.run(["/bin/sh", "-c", script, "sh"] + program(self.PROGRAM_ENV), cwd=where,
-                              input=stdin, capture_output=True, timeout=timeout)
+                              capture_output=True, timeout=timeout, **console)
         return proc, {p.name: p.read_bytes() for p in where.iterdir() if p.is_file()}
 
     def reference(self, files: dict) -> dict:
@@ -90,6 +99,96 @@ class ControlBytesInNames(Attack):
         self.assertEqual(first, "runerr: severe (24): end-of-file during read, unit 192, file "
                          + str(self.dir) + "/a\\tb\\rc\\x1bd\\x7fe.txt")
         self.assertEqual(left[name.decode("latin-1")], b"")  # created empty, as any missing file
+
+
+@skip_under_wine("uses /dev/zero")
+class EndlessRecord(Attack):
+    """A file without line ends: the record is cut off at its cap with report
+    59, whether the read needs the whole record or only its start."""
+
+    def assert_too_long(self, proc, unit: int, path: str):
+        self.assertEqual(proc.returncode, 59, proc.stderr[:300])
+        lines = proc.stderr.decode("latin-1").split("\r\n")
+        self.assertEqual(lines[0], f"runerr: severe (59): free-format I/O syntax error, unit {unit}, file {path}")
+        self.assertEqual(lines[1], f"record 1 of unit {unit} is longer than {MAX_RECORD} characters")
+
+    def test_sinepwm_parameter_file_and_console(self):
+        self.PROGRAM_ENV = "SINEPWM"
+        (self.dir / "input_fullbr.txt").symlink_to("/dev/zero")
+        proc, left = self.run_shell(SAFETY + 'exec "$@"')
+        self.assert_too_long(proc, 15, self.abspath("input_fullbr.txt"))
+        self.assertEqual(os.listdir(self.dir), ["input_fullbr.txt"])
+        with open("/dev/zero", "rb") as zero:
+            proc, left = self.run_shell(SAFETY + 'exec "$@"', {"input_fullbr.txt": PARAMETERS}, stdin=zero,
+                                        dir=folder_in(self.dir))
+        self.assert_too_long(proc, 5, "stdin")
+        self.assertEqual(sorted(left), ["input_fullbr.txt"])
+
+    def test_hbloss_data_table(self):
+        self.PROGRAM_ENV = "HBLOSS"
+        (self.dir / "data.txt").symlink_to("/dev/zero")
+        proc, _ = self.run_shell(SAFETY + 'exec "$@"', {"input.txt": CONTROL}, stdin=b"\n\n")
+        self.assert_too_long(proc, 192, self.abspath("data.txt"))
+
+
+class RecordCap(Attack):
+    """The cap itself, through freefmt_probe, on sparse files of NUL bytes."""
+
+    PROGRAM_ENV = "FREEFMT_PROBE"
+
+    def file_with_record_of(self, length: int, line_end: bytes) -> str:
+        with open(self.dir / "long.txt", "wb") as f:
+            f.seek(length)
+            f.write(line_end + b"next\n")
+        return "long.txt"
+
+    def test_a_record_of_the_cap_is_read_and_one_more_character_is_refused(self):
+        for line_end in (b"\r\n", b"\n"):
+            with self.subTest(line_end=line_end):
+                name = self.file_with_record_of(MAX_RECORD, line_end)
+                run = self.run_in(args=["open", "30", name, "text", "30", "3", "text", "30", "4"])
+                self.assertEqual((run.status, run.stdout), (0, b"[\0\0\0]\r\n[next]\r\n"), run.stderr[:300])
+        name = self.file_with_record_of(MAX_RECORD + 1, b"\n")
+        for read in (["text", "30", "3"], ["skip", "30"], ["reals", "30", "1"]):
+            with self.subTest(read=read[0]):
+                run = self.run_in(args=["open", "30", name] + read)
+                self.assertEqual(run.status, 59)
+                self.assertEqual(run.stderr.split(b"\r\n")[1],
+                                 f"record 1 of unit 30 is longer than {MAX_RECORD} characters".encode())
+
+
+@skip_under_wine("limits the process with ulimit")
+@unittest.skipIf(SANITIZED, "the address sanitizer's allocator ends the process itself when memory runs out")
+class OutOfMemory(Attack):
+    """An allocation that fails ends the run with report 41, naming what was
+    being read; the files are closed as at any failure."""
+
+    LIMIT = 'ulimit -v 65536; exec "$@"'  # 64 MiB of address space
+
+    def sparse(self, name: str, start: bytes, size: int):
+        with open(self.dir / name, "wb") as f:
+            f.write(start)
+            f.truncate(size)
+
+    def test_a_record_larger_than_the_memory(self):
+        self.PROGRAM_ENV = "SINEPWM"
+        self.sparse("input_fullbr.txt", b"", 100 << 20)  # 100 MiB of NUL bytes without a line end
+        proc, left = self.run_shell(self.LIMIT)
+        self.assertEqual(proc.returncode, 41, proc.stderr[:300])
+        lines = proc.stderr.decode("latin-1").split("\r\n")
+        self.assertEqual(lines[0], "runerr: severe (41): insufficient virtual memory")
+        self.assertEqual(lines[1], "while reading record 1 of unit 15, file " + self.abspath("input_fullbr.txt"))
+        self.assertEqual(sorted(left), ["input_fullbr.txt"])
+
+    def test_a_table_of_more_points_than_the_memory_holds(self):
+        self.PROGRAM_ENV = "HBLOSS"
+        rows = "".join(f"{i}e-9 1 2 3 4 5 6\n" for i in range(20000)) * 100  # 2,000,000 points, 112 MB
+        proc, left = self.run_shell(self.LIMIT, {"input.txt": CONTROL, "data.txt": LABELS + "\n" + rows},
+                                    stdin=b"\n\n")
+        self.assertEqual(proc.returncode, 41, proc.stderr[:300])
+        lines = proc.stderr.decode("latin-1").split("\r\n")
+        self.assertEqual(lines[0], "runerr: severe (41): insufficient virtual memory")
+        self.assertRegex(lines[1], r"^\d+ points kept from the table$")
 
 
 if __name__ == "__main__":
