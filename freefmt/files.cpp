@@ -174,9 +174,15 @@ void close_all_files(bool report_errors) {
 
 }  // namespace detail
 
-void open_file(int unit, std::string_view name) {
+namespace {
+
+enum class Mode { open_or_create, existing_for_reading };
+
+// The open of open_file and open_existing; false only for a missing file
+// that `mode` does not create.
+bool open_unit(int unit, std::string_view name, Mode mode) {
   using namespace detail;
-  if (unit == console_input || unit == console_output) return;
+  if (unit == console_input || unit == console_output) return true;
   if (find_file(unit) != nullptr) release_file(unit, true);
 
   std::string_view bare = trim_blanks(name);
@@ -187,18 +193,19 @@ void open_file(int unit, std::string_view name) {
   }
   std::string path(bare);
 
-  bool writable = true;
+  bool writable = mode == Mode::open_or_create;
   errno = 0;
-  std::FILE* stream = std::fopen(path.c_str(), "r+b");
+  std::FILE* stream = std::fopen(path.c_str(), writable ? "r+b" : "rb");
   if (stream == nullptr) {
     std::error_code e = last_error();
-    if (is_one_of(e, {std::errc::permission_denied, std::errc::operation_not_permitted,
-                      std::errc::read_only_file_system, std::errc::is_a_directory})) {
+    if (mode == Mode::existing_for_reading && e == std::errc::no_such_file_or_directory) return false;
+    if (writable && is_one_of(e, {std::errc::permission_denied, std::errc::operation_not_permitted,
+                                  std::errc::read_only_file_system, std::errc::is_a_directory})) {
       // Write access refused: open for reading only.
       writable = false;
       errno = 0;
       stream = std::fopen(path.c_str(), "rb");
-    } else if (e == std::errc::no_such_file_or_directory) {
+    } else if (writable && e == std::errc::no_such_file_or_directory) {
       // Missing: create it empty ("a" never cuts a file that appeared
       // meanwhile), then open it like an existing one.
       errno = 0;
@@ -224,7 +231,14 @@ void open_file(int unit, std::string_view name) {
   file->writable = writable;
   file->out.reserve(output_block);
   table().push_back(std::move(file));
+  return true;
 }
+
+}  // namespace
+
+void open_file(int unit, std::string_view name) { open_unit(unit, name, Mode::open_or_create); }
+
+bool open_existing(int unit, std::string_view name) { return open_unit(unit, name, Mode::existing_for_reading); }
 
 void open_output_file(int unit, std::string_view name) {
   using namespace detail;

@@ -21,6 +21,11 @@ void open_file(int unit, std::string_view name);
 // writes, such as a results file. Any refusal ends the run with report 30.
 void open_output_file(int unit, std::string_view name);
 
+// Opens `name` as open_file does, but only when the file exists, and for
+// reading only: a missing file is not created, and the result is false. Any
+// other refusal ends the run with the report open_file gives.
+bool open_existing(int unit, std::string_view name);
+
 // Writes out what is pending and releases the file number. Closing a number
 // that is not open does nothing.
 void close_file(int unit);

@@ -143,4 +143,26 @@ std::error_code open_refusal_reason(std::error_code error, [[maybe_unused]] cons
 
 std::string reason_text(std::error_code error) { return error.message(); }
 
+bool seek_to(std::FILE* stream, std::uint64_t offset) {
+  // A long is 32 bits on Windows, and any offset beyond int64's range is
+  // beyond every file.
+  if (offset > static_cast<std::uint64_t>(INT64_MAX)) return false;
+#ifdef _WIN32
+  return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+bool position_of(std::FILE* stream, std::uint64_t& offset) {
+#ifdef _WIN32
+  __int64 at = _ftelli64(stream);
+#else
+  off_t at = ftello(stream);
+#endif
+  if (at < 0) return false;
+  offset = static_cast<std::uint64_t>(at);
+  return true;
+}
+
 }  // namespace freefmt::detail

@@ -1,6 +1,8 @@
 // Internal to freefmt: what differs between Linux and Windows.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -27,5 +29,12 @@ std::error_code open_refusal_reason(std::error_code error, const std::string& na
 
 // The reason text of a platform error, for the diagnosis lines.
 std::string reason_text(std::error_code error);
+
+// Moves the stream to byte `offset` from the start; false when refused.
+// Offsets beyond 2 GiB work on every platform.
+bool seek_to(std::FILE* stream, std::uint64_t offset);
+
+// The stream's current byte offset, or false when refused.
+bool position_of(std::FILE* stream, std::uint64_t& offset);
 
 }  // namespace freefmt::detail

@@ -1,0 +1,58 @@
+// Block reads at a given offset. The stream's position is put back after each
+// read, so the records of the same file (read.cpp reads them from the
+// stream's position on) are not disturbed.
+#include "freefmt/blocks.h"
+
+#include <cerrno>
+#include <string>
+
+#include "freefmt/failure_report.h"
+#include "freefmt/file_table.h"
+#include "freefmt/platform.h"
+
+namespace freefmt {
+namespace {
+
+[[noreturn]] void refused(const detail::OpenFile& file, std::string_view what) {
+  std::error_code e(errno, std::generic_category());
+  detail::fail_report_for(error_during_read, file.unit, file.path,
+                          std::string(what) + " of unit " + std::to_string(file.unit) + ": " + detail::reason_text(e));
+}
+
+}  // namespace
+
+std::uint64_t file_size(int unit) {
+  detail::OpenFile& file = detail::file_for(unit);
+  errno = 0;
+  std::uint64_t here = 0;
+  std::uint64_t size = 0;
+  if (!detail::position_of(file.stream, here) || std::fseek(file.stream, 0, SEEK_END) != 0 ||
+      !detail::position_of(file.stream, size) || !detail::seek_to(file.stream, here)) {
+    refused(file, "size");
+  }
+  return size;
+}
+
+std::size_t read_block(int unit, std::uint64_t offset, std::span<char> into) {
+  detail::OpenFile& file = detail::file_for(unit);
+  if (into.empty()) return 0;
+  errno = 0;
+  std::uint64_t here = 0;
+  if (!detail::position_of(file.stream, here) || !detail::seek_to(file.stream, offset)) {
+    refused(file, "seek to byte " + std::to_string(offset));
+  }
+  std::size_t got = std::fread(into.data(), 1, into.size(), file.stream);
+  if (got < into.size() && std::ferror(file.stream)) refused(file, "read at byte " + std::to_string(offset));
+  // fread at the end of the file sets its end flag; records read later must
+  // not see it.
+  std::clearerr(file.stream);
+  if (!detail::seek_to(file.stream, here)) refused(file, "seek back to byte " + std::to_string(here));
+  return got;
+}
+
+void fail_report_with(Report report, int unit, std::string_view diagnosis) {
+  detail::OpenFile* file = detail::find_file(unit);
+  detail::fail_report_for(report, unit, file != nullptr ? std::string_view(file->path) : "(unit not open)", diagnosis);
+}
+
+}  // namespace freefmt

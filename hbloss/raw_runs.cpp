@@ -1,0 +1,642 @@
+#include "hbloss/raw_runs.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "freefmt/blocks.h"
+#include "freefmt/files.h"
+#include "freefmt/run_end.h"
+#include "freefmt/write.h"
+#include "hbloss/text_encoding.h"
+
+namespace hbloss {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "raw files are little-endian, as this reader's hosts");
+static_assert(std::numeric_limits<double>::is_iec559 && sizeof(float) == 4);
+
+constexpr std::size_t block_bytes = std::size_t{1} << 20;
+
+bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
+
+bool blank_line(std::string_view line) { return std::all_of(line.begin(), line.end(), is_blank_char); }
+
+// The line split at blanks and TABs into at most `room` tokens; the count of
+// all tokens it holds.
+std::size_t split_tokens(std::string_view line, std::string_view* tokens, std::size_t room) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && is_blank_char(line[i])) ++i;
+    if (i == line.size()) break;
+    std::size_t end = i;
+    while (end < line.size() && !is_blank_char(line[end])) ++end;
+    if (count < room) tokens[count] = line.substr(i, end - i);
+    ++count;
+    i = end;
+  }
+  return count;
+}
+
+// The decimal position of the first significant digit of a number spelled
+// [sign] digits [. digits] [e|E [sign] digits], for telling an overflow from
+// an underflow; 0 for a spelling without a significant digit.
+long long leading_magnitude(std::string_view s) {
+  std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+  long long integer_digits = 0;
+  long long zeros_after_point = 0;
+  bool significant = false;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+    if (s[i] != '0' || significant) significant = true, ++integer_digits;
+  }
+  if (i < s.size() && s[i] == '.') {
+    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      if (!significant && s[i] == '0') ++zeros_after_point;
+      if (s[i] != '0') significant = true;
+    }
+  }
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool negative = i < s.size() && s[i] == '-';
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      if (exponent < 100'000'000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return (integer_digits > 0 ? integer_digits : -zeros_after_point) + exponent;
+}
+
+// A value of a text raw file: a number as printf's %e writes it, the words
+// of std::from_chars (inf, nan), or the spellings of not-a-number and
+// infinity of older Windows C libraries.
+enum class Value { ok, bad, overflow };
+
+Value read_value(std::string_view token, double& x) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  if (token == "-1.#IND00e+000" || token == "1.#QNAN0e+000" || token == "-1.#QNAN0e+000") {
+    x = std::numeric_limits<double>::quiet_NaN();
+    return Value::ok;
+  }
+  if (token == "1.#INF00e+000" || token == "-1.#INF00e+000") {
+    x = token[0] == '-' ? -inf : inf;
+    return Value::ok;
+  }
+  std::string_view number = token;
+  if (number.size() > 1 && number[0] == '+' && number[1] != '-' && number[1] != '+') number.remove_prefix(1);
+  const char* last = number.data() + number.size();
+  auto [end, ec] = std::from_chars(number.data(), last, x, std::chars_format::general);
+  if (end != last || number.empty()) return Value::bad;
+  if (ec == std::errc::result_out_of_range) {
+    if (leading_magnitude(number) > 0) return Value::overflow;
+    x = number[0] == '-' ? -0.0 : 0.0;
+    return Value::ok;
+  }
+  return ec == std::errc() ? Value::ok : Value::bad;
+}
+
+std::string shown_token(std::string_view token) {
+  std::string out;
+  for (char ch : token.substr(0, 40)) out += (ch >= ' ' && ch <= '~') ? ch : '?';
+  if (token.size() > 40) out += "...";
+  return out;
+}
+
+std::string unit_text(int unit) { return "unit " + std::to_string(unit); }
+
+// Bytes from the start of a point to variable k's value (row-major data).
+std::uint64_t offset_in_point(const RawPlot& plot, std::size_t k) {
+  if (plot.ltspice && !plot.double_values && k > 0) return 8 + (k - 1) * 4;
+  return k * 8;
+}
+
+double decode(const char* p, std::uint64_t width) {
+  if (width == 4) {
+    float f;
+    std::memcpy(&f, p, sizeof f);
+    return static_cast<double>(f);
+  }
+  double d;
+  std::memcpy(&d, p, sizeof d);
+  return d;
+}
+
+}  // namespace
+
+bool RawRuns::starts_raw(int unit) {
+  char first[raw_sniff_bytes];
+  const std::size_t got = freefmt::read_block(unit, 0, first);
+  bool utf16 = false;
+  std::size_t skip = 0;
+  return begins_raw_header(std::string_view(first, got), utf16, skip);
+}
+
+RawRuns::RawRuns(int unit, std::string shown_name)
+    : unit_(unit), shown_name_(std::move(shown_name)), lines_(unit, 0, 0, ByteLines::Width::bytes8) {
+  freefmt::ActiveRoutine scope{"raw_runs", "raw_runs"};
+  size_ = freefmt::file_size(unit_);
+  lines_ = ByteLines(unit_, 0, size_, ByteLines::Width::bytes8);
+  read_plots();
+  sources_.resize(transient_.size());
+  for (RowSources& s : sources_) s[0].variable = 0;
+}
+
+void RawRuns::unusable(const std::string& why) {
+  freefmt::write_text_line(freefmt::console_output, " " + shown_name_ + " " + why);
+  freefmt::stop_with_status(1);
+}
+
+const std::vector<std::string>& RawRuns::names(std::size_t run) const {
+  if (runs_.empty()) return plots_[transient_.front()].names;
+  return plots_[runs_[std::min(run, runs_.size() - 1)].plot].names;
+}
+
+std::size_t RawRuns::plot_count() const { return transient_.size(); }
+
+void RawRuns::set_sources(std::size_t plot, const RowSources& sources) {
+  sources_[plot] = sources;
+  sources_[plot][0] = TraceSource{0, TraceSource::none};
+}
+
+bool RawRuns::read_header(std::uint64_t offset, std::int64_t& record, RawPlot& plot, std::optional<RawFault>& fault) {
+  const std::string where =
+      plots_.empty() ? unit_text(unit_) : "plot " + std::to_string(plots_.size() + 1) + " of " + unit_text(unit_);
+  char first[raw_sniff_bytes];
+  const std::size_t got = freefmt::read_block(unit_, offset, first);
+  std::size_t skip = 0;
+  if (!begins_raw_header(std::string_view(first, got), plot.utf16, skip)) {
+    fault = RawFault{freefmt::syntax_error, "header of " + where + ": wants \"Title:\" at byte " +
+                                                std::to_string(offset) + ", after the data of the plot before"};
+    return false;
+  }
+  plot.start = offset;
+  ByteLines lines(unit_, offset + skip, size_, plot.utf16 ? ByteLines::Width::utf16 : ByteLines::Width::bytes8);
+  RawHeaderParser parser(where, plot);
+  std::string decoded;
+  for (std::int64_t number = 1;; ++number) {
+    std::string_view line;
+    if (!lines.next(line)) {
+      if (lines.too_long()) {
+        fault =
+            RawFault{freefmt::syntax_error, "header line " + std::to_string(number) + " of " + where +
+                                                ": longer than " + std::to_string(ByteLines::longest_line) + " bytes"};
+      } else {
+        fault = parser.ended_early();
+      }
+      return false;
+    }
+    ++record;
+    if (plot.utf16) {
+      decoded.clear();
+      append_utf16le_as_utf8(line, decoded);
+      line = decoded;
+    }
+    bool done = false;
+    fault = parser.take(line, number, done);
+    if (fault) return false;
+    if (done) break;
+  }
+  plot.data_start = lines.offset();
+  return true;
+}
+
+void RawRuns::read_plots() {
+  std::uint64_t offset = 0;
+  std::int64_t record = 0;  // lines of the file read so far, for text data
+  std::optional<RawFault> fault;
+  bool text_runs = false;  // a fault after text data of a transient plot waits for its place
+  while (offset < size_ || plots_.empty()) {
+    RawPlot plot;
+    if (!read_header(offset, record, plot, fault)) break;
+    const bool usable =
+        plot.transient && !plot.complex && !plot.names.empty() && same_ignoring_case(plot.names[0], "time");
+    plots_.push_back(std::move(plot));
+    RawPlot& p = plots_.back();
+    const std::size_t index = plots_.size() - 1;
+    if (p.transient) transient_.push_back(index);
+
+    if (!p.ascii) {
+      const std::uint64_t point_bytes = p.point_bytes();
+      const std::uint64_t room = size_ - std::min(size_, p.data_start);
+      if (point_bytes > 0 && static_cast<std::uint64_t>(p.points) > room / point_bytes) {
+        fault = RawFault{freefmt::end_of_file_during_read,
+                         "data of " + unit_text(unit_) + ": " + std::to_string(p.points) + " points of " +
+                             std::to_string(point_bytes) + " bytes from byte " + std::to_string(p.data_start) +
+                             " run past the end of the file at byte " + std::to_string(size_)};
+        break;
+      }
+      offset = p.data_start + static_cast<std::uint64_t>(p.points) * point_bytes;
+      if (usable) {
+        if (p.ltspice && p.stepped) {
+          scan_binary_times(index, true);
+        } else {
+          Run run;
+          run.plot = index;
+          run.count = p.points;
+          runs_.push_back(run);
+        }
+      }
+      continue;
+    }
+
+    ByteLines lines(unit_, p.data_start, size_, ByteLines::Width::bytes8);
+    survey_text_plot(p, index, usable, lines, record, fault);
+    if (usable) text_runs = true;
+    if (fault) break;
+    // Blank lines may follow the data; anything else begins the next plot.
+    offset = size_;
+    for (;;) {
+      const std::uint64_t at = lines.offset();
+      std::string_view line;
+      if (!lines.next(line)) break;
+      if (!blank_line(line)) {
+        offset = at;
+        break;
+      }
+      ++record;
+    }
+  }
+
+  if (fault) {
+    if (!text_runs || runs_.empty()) freefmt::fail_report_with(fault->report, unit_, fault->diagnosis);
+    pending_fault_ = std::move(fault);
+  }
+  check_plots();
+
+  stepped_ = transient_.size() >= 2;
+  for (std::size_t t : transient_) stepped_ = stepped_ || (plots_[t].ltspice && plots_[t].stepped);
+  // A time below zero marks compressed data; with more than one run it must
+  // be known before the first block, so the times are looked through now.
+  if (runs_.size() >= 2) {
+    for (std::size_t t : transient_) {
+      if (!plots_[t].ascii && !(plots_[t].ltspice && plots_[t].stepped)) scan_binary_times(t, false);
+    }
+  }
+  for (std::size_t t : transient_) {
+    if (plots_[t].ltspice && plots_[t].utf16 && !plots_[t].nocompression) note_due_ = true;
+  }
+}
+
+void RawRuns::check_plots() {
+  if (transient_.empty()) {
+    const bool complex = std::any_of(plots_.begin(), plots_.end(), [](const RawPlot& p) { return p.complex; });
+    unusable(complex ? "holds complex (AC) data: hbloss reads a transient analysis"
+                     : "holds no transient analysis (\"Plotname: Transient Analysis\")");
+  }
+  for (std::size_t t : transient_) {
+    const RawPlot& p = plots_[t];
+    if (p.complex) unusable("holds complex (AC) data: hbloss reads a transient analysis");
+    if (p.names.empty() || !same_ignoring_case(p.names[0], "time")) {
+      unusable("has no time variable: hbloss reads a transient analysis");
+    }
+  }
+}
+
+std::optional<RawFault> RawRuns::read_text_point(ByteLines& lines, std::int64_t& record, const RawPlot& plot,
+                                                 std::int64_t point, std::vector<double>& values, bool parse) {
+  const std::size_t n = plot.names.size();
+  auto where = [&] { return "record " + std::to_string(record) + " of " + unit_text(unit_); };
+  auto at_end = [&]() -> RawFault {
+    if (lines.too_long()) {
+      return {freefmt::syntax_error, "record " + std::to_string(record + 1) + " of " + unit_text(unit_) +
+                                         ": longer than " + std::to_string(ByteLines::longest_line) + " bytes"};
+    }
+    return {freefmt::end_of_file_during_read,
+            "end of file after record " + std::to_string(record) + " of " + unit_text(unit_) + ", in point " +
+                std::to_string(point + 1) + " of the " + std::to_string(plot.points) + " that \"No. Points:\" gives"};
+  };
+  auto value = [&](std::string_view token, double& x) -> std::optional<RawFault> {
+    switch (read_value(token, x)) {
+      case Value::ok:
+        return std::nullopt;
+      case Value::overflow:
+        return RawFault{freefmt::input_conversion_error, where() + ": value \"" + shown_token(token) + "\""};
+      case Value::bad:
+        break;
+    }
+    return RawFault{freefmt::syntax_error, where() + ": value \"" + shown_token(token) + "\""};
+  };
+
+  std::string_view line;
+  for (std::size_t k = 0; k < std::max<std::size_t>(n, 1); ++k) {
+    do {
+      if (!lines.next(line)) return at_end();
+      ++record;
+    } while (blank_line(line));
+    if (!parse) continue;
+    std::string_view tokens[2];
+    const std::size_t count = split_tokens(line, tokens, 2);
+    if (k == 0) {
+      // The point's index, then the time.
+      if (count != 2) {
+        return RawFault{freefmt::syntax_error,
+                        where() + ": wants the index and the time of point " + std::to_string(point + 1)};
+      }
+      const std::string_view index = tokens[0];
+      if (!std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return RawFault{freefmt::syntax_error, where() + ": value \"" + shown_token(index) + "\""};
+      }
+      if (auto fault = value(tokens[1], values[0])) return fault;
+    } else {
+      if (count != 1) {
+        return RawFault{freefmt::syntax_error, where() + ": wants one value of point " + std::to_string(point + 1)};
+      }
+      if (auto fault = value(tokens[0], values[k])) return fault;
+    }
+  }
+  return std::nullopt;
+}
+
+void RawRuns::survey_text_plot(RawPlot& plot, std::size_t index, bool usable, ByteLines& lines, std::int64_t& record,
+                               std::optional<RawFault>& fault) {
+  const bool split = plot.ltspice && plot.stepped;
+  std::vector<double> values(plot.names.size());
+  std::vector<double> first_of_run(plot.names.size());
+  Run run;
+  run.plot = index;
+  double first_time = 0;
+  double previous_time = 0;
+  for (std::int64_t p = 0; p < plot.points; ++p) {
+    const std::uint64_t at = lines.offset();
+    const std::int64_t at_record = record;
+    fault = read_text_point(lines, record, plot, p, values, usable);
+    if (fault) {
+      run.ends_in_fault = true;
+      break;
+    }
+    if (!usable) continue;
+    const double t = std::fabs(values[0]);
+    note_time(values[0]);
+    if (p == 0) {
+      first_time = t;
+    } else if (split && t == first_time && t < previous_time) {
+      runs_.push_back(run);
+      run = Run{};
+      run.plot = index;
+      run.first = p;
+    }
+    if (p == run.first) {
+      run.first_offset = at;
+      run.first_record = at_record;
+      first_of_run = values;
+    }
+    // Older versions write the first point of a step twice.
+    const bool repeat = split && p == run.first + 1 && values == first_of_run;
+    if (repeat) {
+      run.drop_second = true;
+    } else {
+      run.last_offset = at;
+      run.last_record = at_record;
+    }
+    ++run.count;
+    previous_time = t;
+  }
+  if (usable) runs_.push_back(run);
+}
+
+void RawRuns::read_exact(std::uint64_t offset, char* into, std::size_t bytes) {
+  if (freefmt::read_block(unit_, offset, std::span<char>(into, bytes)) != bytes) {
+    freefmt::fail_report_with(freefmt::end_of_file_during_read, unit_,
+                              "data of " + unit_text(unit_) + ": the file ends before byte " +
+                                  std::to_string(offset + bytes) + ", where the header places data");
+  }
+}
+
+void RawRuns::scan_binary_times(std::size_t plot_index, bool split) {
+  const RawPlot& plot = plots_[plot_index];
+  const std::uint64_t stride = plot.fastaccess ? 8 : plot.point_bytes();
+  // Whole points while they fit in a block, else the time alone of each.
+  const std::uint64_t rows_per_read = stride <= block_bytes ? block_bytes / stride : 1;
+  const std::uint64_t read_bytes = stride <= block_bytes ? stride : 8;
+  block_.resize(std::max<std::size_t>(block_.size(), block_bytes));
+  block_first_ = -1;  // the main pass's block is not kept
+
+  Run run;
+  run.plot = plot_index;
+  double first_time = 0;
+  double previous_time = 0;
+  std::vector<std::int64_t> starts;
+  const auto points = static_cast<std::uint64_t>(plot.points);
+  for (std::uint64_t r = 0; r < points;) {
+    const std::uint64_t rows = std::min(rows_per_read, points - r);
+    const std::uint64_t bytes = stride <= block_bytes ? rows * stride : read_bytes;
+    read_exact(plot.data_start + r * stride, block_.data(), static_cast<std::size_t>(bytes));
+    for (std::uint64_t k = 0; k < rows; ++k, ++r) {
+      const double raw = decode(block_.data() + k * stride, 8);
+      const double t = std::fabs(raw);
+      note_time(raw);
+      if (r == 0) {
+        first_time = t;
+      } else if (split && t == first_time && t < previous_time) {
+        starts.push_back(static_cast<std::int64_t>(r));
+      }
+      previous_time = t;
+    }
+  }
+  if (!split) return;
+
+  starts.push_back(plot.points);
+  std::vector<double> a(plot.names.size());
+  std::vector<double> b(plot.names.size());
+  auto point_values = [&](std::int64_t row, std::vector<double>& out) {
+    for (std::size_t k = 0; k < plot.names.size(); ++k) {
+      const std::uint64_t width = plot.value_bytes(k);
+      const std::uint64_t at =
+          plot.fastaccess
+              ? plot.data_start + offset_in_point(plot, k) * points + static_cast<std::uint64_t>(row) * width
+              : plot.data_start + static_cast<std::uint64_t>(row) * plot.point_bytes() + offset_in_point(plot, k);
+      char bytes[8];
+      read_exact(at, bytes, static_cast<std::size_t>(width));
+      out[k] = decode(bytes, width);
+    }
+  };
+  std::int64_t first = 0;
+  for (std::int64_t next : starts) {
+    run.first = first;
+    run.count = next - first;
+    run.drop_second = false;
+    if (run.count >= 2) {
+      // Older versions write the first point of a step twice.
+      point_values(first, a);
+      point_values(first + 1, b);
+      run.drop_second = a == b;
+    }
+    runs_.push_back(run);
+    first = next;
+  }
+}
+
+void RawRuns::note_time(double t) {
+  // -0 is not below zero.
+  if (t < 0.0) note_due_ = true;
+}
+
+void RawRuns::before_block() {
+  if (!note_due_ || note_printed_) return;
+  note_printed_ = true;
+  freefmt::write_text_line(
+      freefmt::console_output,
+      " Note: " + shown_name_ + " holds compressed waveforms; for exact losses simulate with .options plotwinsize=0");
+}
+
+bool RawRuns::next_run() {
+  if (started_) {
+    ++current_;
+  } else {
+    started_ = true;
+    current_ = 0;
+  }
+  if (current_ >= runs_.size()) {
+    if (pending_fault_) freefmt::fail_report_with(pending_fault_->report, unit_, pending_fault_->diagnosis);
+    return false;
+  }
+  const Run& run = runs_[current_];
+  const RawPlot& plot = plots_[run.plot];
+  values_.assign(plot.names.size(), 0.0);
+  block_first_ = -1;
+  if (!plot.ascii) {
+    // The variables a row needs, each with an area of the block when they
+    // are read column by column.
+    const RowSources& sources = sources_[source_index(run.plot)];
+    slots_.clear();
+    for (const TraceSource& s : sources) {
+      for (std::size_t v : {s.variable, s.minus}) {
+        if (v != TraceSource::none && std::find(slots_.begin(), slots_.end(), v) == slots_.end()) slots_.push_back(v);
+      }
+    }
+    slot_of_var_.assign(plot.names.size(), TraceSource::none);
+    for (std::size_t k = 0; k < slots_.size(); ++k) slot_of_var_[slots_[k]] = k;
+    whole_points_ = !plot.fastaccess && plot.point_bytes() <= block_bytes;
+    block_.resize(std::max<std::size_t>(block_.size(), block_bytes));
+  }
+  rewind();
+  return true;
+}
+
+std::size_t RawRuns::source_index(std::size_t plot) const {
+  return static_cast<std::size_t>(std::find(transient_.begin(), transient_.end(), plot) - transient_.begin());
+}
+
+void RawRuns::rewind() {
+  const Run& run = runs_[current_];
+  next_ = run.first;
+  if (plots_[run.plot].ascii) {
+    lines_.restart(run.first_offset);
+    record_ = run.first_record;
+  }
+}
+
+void RawRuns::load_block(std::int64_t row) {
+  const RawPlot& plot = plots_[runs_[current_].plot];
+  const auto points = static_cast<std::uint64_t>(plot.points);
+  const auto r = static_cast<std::uint64_t>(row);
+  if (whole_points_) {
+    const std::uint64_t stride = plot.point_bytes();
+    const std::uint64_t rows = std::min<std::uint64_t>(stride == 0 ? points - r : block_bytes / stride, points - r);
+    read_exact(plot.data_start + r * stride, block_.data(), static_cast<std::size_t>(rows * stride));
+    block_rows_ = static_cast<std::int64_t>(rows);
+  } else {
+    // One area per variable: a column's run of values (fast access), or the
+    // single value of a point too long for a block.
+    const std::uint64_t area = block_bytes / std::max<std::size_t>(slots_.size(), 1);
+    const std::uint64_t rows = plot.fastaccess ? std::min<std::uint64_t>(area / 8, points - r) : 1;
+    for (std::size_t k = 0; k < slots_.size(); ++k) {
+      const std::size_t v = slots_[k];
+      const std::uint64_t width = plot.value_bytes(v);
+      const std::uint64_t at = plot.fastaccess ? plot.data_start + offset_in_point(plot, v) * points + r * width
+                                               : plot.data_start + r * plot.point_bytes() + offset_in_point(plot, v);
+      read_exact(at, block_.data() + k * area, static_cast<std::size_t>(rows * width));
+    }
+    block_rows_ = static_cast<std::int64_t>(rows);
+  }
+  block_first_ = row;
+}
+
+double RawRuns::binary_value(std::size_t variable, std::int64_t row) {
+  const RawPlot& plot = plots_[runs_[current_].plot];
+  const auto k = static_cast<std::uint64_t>(row - block_first_);
+  const std::uint64_t width = plot.value_bytes(variable);
+  if (whole_points_) return decode(block_.data() + k * plot.point_bytes() + offset_in_point(plot, variable), width);
+  const std::uint64_t area = block_bytes / std::max<std::size_t>(slots_.size(), 1);
+  return decode(block_.data() + slot_of_var_[variable] * area + k * width, width);
+}
+
+RawRow RawRuns::row_of_binary(std::int64_t row) {
+  if (block_first_ < 0 || row < block_first_ || row >= block_first_ + block_rows_) load_block(row);
+  const RowSources& sources = sources_[source_index(runs_[current_].plot)];
+  RawRow out{};
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const TraceSource& s = sources[k];
+    if (s.variable == TraceSource::none) continue;
+    out[k] = binary_value(s.variable, row);
+    if (s.minus != TraceSource::none) out[k] = out[k] - binary_value(s.minus, row);
+  }
+  out[0] = std::fabs(out[0]);
+  return out;
+}
+
+RawRow RawRuns::row_of_values(const std::vector<double>& values) {
+  const RowSources& sources = sources_[source_index(runs_[current_].plot)];
+  RawRow out{};
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const TraceSource& s = sources[k];
+    if (s.variable == TraceSource::none) continue;
+    out[k] = values[s.variable];
+    if (s.minus != TraceSource::none) out[k] = out[k] - values[s.minus];
+  }
+  out[0] = std::fabs(out[0]);
+  return out;
+}
+
+bool RawRuns::next_row(RawRow& row) {
+  const Run& run = runs_[current_];
+  const RawPlot& plot = plots_[run.plot];
+  if (run.drop_second && next_ == run.first + 1) {
+    if (plot.ascii) {
+      if (auto fault = read_text_point(lines_, record_, plot, next_, values_, true)) {
+        freefmt::fail_report_with(fault->report, unit_, fault->diagnosis);
+      }
+    }
+    ++next_;
+  }
+  if (next_ >= run.first + run.count) {
+    if (run.ends_in_fault) freefmt::fail_report_with(pending_fault_->report, unit_, pending_fault_->diagnosis);
+    return false;
+  }
+  if (plot.ascii) {
+    if (auto fault = read_text_point(lines_, record_, plot, next_, values_, true)) {
+      freefmt::fail_report_with(fault->report, unit_, fault->diagnosis);
+    }
+    note_time(values_[0]);
+    row = row_of_values(values_);
+  } else {
+    row = row_of_binary(next_);
+    note_time(binary_value(0, next_));  // its sign, which the row's time has lost
+  }
+  ++next_;
+  return true;
+}
+
+RawRow RawRuns::last_row() {
+  const Run& run = runs_[current_];
+  const RawPlot& plot = plots_[run.plot];
+  if (run.count == 0) return RawRow{};
+  if (plot.ascii) {
+    ByteLines lines(unit_, run.last_offset, size_, ByteLines::Width::bytes8);
+    std::int64_t record = run.last_record;
+    std::vector<double> values(plot.names.size());
+    if (auto fault = read_text_point(lines, record, plot, 0, values, true)) {
+      freefmt::fail_report_with(fault->report, unit_, fault->diagnosis);
+    }
+    return row_of_values(values);
+  }
+  const std::int64_t last = (run.drop_second && run.count == 2) ? run.first : run.first + run.count - 1;
+  return row_of_binary(last);
+}
+
+}  // namespace hbloss

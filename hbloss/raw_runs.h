@@ -1,0 +1,143 @@
+// The runs of a simulator's raw waveform file (LTspice or ngspice), row by
+// row: the time and the chosen traces of each point, converted from the
+// file's blocks as they are read (no point is stored here).
+//
+// A file is one or more plots, each a header and its data. Its transient
+// plots are used: each is a run, and an LTspice plot marked `stepped` is cut
+// into runs where the time starts again. All headers, the file's size and the
+// runs are known before the first row is given, so that a binary file's
+// faults end the run before any block is printed. A text (`Values:`) file is
+// read through once for that; a value in it that cannot be read is reported
+// when the rows reach it, after the blocks of the runs before.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "hbloss/byte_lines.h"
+#include "hbloss/raw_header.h"
+
+namespace hbloss {
+
+// Where a value of a row comes from: a variable of the file, the difference
+// of two (a trace V(a,b) as V(a) - V(b)), or nowhere (0 at every point).
+struct TraceSource {
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::size_t variable = none;
+  std::size_t minus = none;
+};
+
+// Value 1 of a row is the time (its absolute value), values 2 to 7 what the
+// row's sources say.
+using RawRow = std::array<double, 7>;
+using RowSources = std::array<TraceSource, 7>;
+
+class RawRuns {
+ public:
+  // The file under `unit`, open and beginning with a raw header (see
+  // begins_raw_header). `shown_name` is how console lines name it. Faults of
+  // the headers and the binary data end the run with their failure report;
+  // a file hbloss cannot use (complex data, no time variable, no transient
+  // plot) ends it with a console line and exit status 1.
+  RawRuns(int unit, std::string shown_name);
+
+  // Whether the file begins with a raw header (reads its first bytes).
+  static bool starts_raw(int unit);
+
+  std::size_t run_count() const { return runs_.size(); }
+  // Whether the runs are reported as step blocks: an LTspice file marked
+  // `stepped`, or two or more transient plots.
+  bool stepped() const { return stepped_; }
+
+  // The variable names of the plot of run `run` (0 for the first run).
+  const std::vector<std::string>& names(std::size_t run = 0) const;
+  std::size_t plot_count() const;
+  // The transient plots, in file order, for choosing their rows' sources.
+  const std::vector<std::string>& plot_names(std::size_t plot) const { return plots_[transient_[plot]].names; }
+  void set_sources(std::size_t plot, const RowSources& sources);
+
+  // Starts the next run (the first on the first call). False after the
+  // last; a fault met when the file was read through, after the runs before
+  // it, then ends the run with its report.
+  bool next_run();
+  std::size_t current_run() const { return current_; }
+
+  // The next row of the current run, false at its end.
+  bool next_row(RawRow& row);
+  // The run's rows again from its first.
+  void rewind();
+  // The last row of the current run, read without moving through the run.
+  RawRow last_row();
+
+  // Prints the compression note once, if due, before the first block.
+  void before_block();
+
+ private:
+  struct Run {
+    std::size_t plot = 0;        // index into plots_
+    std::int64_t first = 0;      // point index in the plot
+    std::int64_t count = 0;      // points in the file, a dropped repeat included
+    bool drop_second = false;    // the second point repeats the first
+    bool ends_in_fault = false;  // the pending fault comes after its last point
+    // Text data: where the first and the last given point begin.
+    std::uint64_t first_offset = 0;
+    std::int64_t first_record = 0;
+    std::uint64_t last_offset = 0;
+    std::int64_t last_record = 0;
+  };
+
+  void read_plots();
+  bool read_header(std::uint64_t offset, std::int64_t& record, RawPlot& plot, std::optional<RawFault>& fault);
+  void survey_text_plot(RawPlot& plot, std::size_t index, bool usable, ByteLines& lines, std::int64_t& record,
+                        std::optional<RawFault>& fault);
+  void check_plots();
+  void scan_binary_times(std::size_t plot_index, bool split);
+  std::size_t source_index(std::size_t plot) const;
+
+  std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, const RawPlot& plot,
+                                          std::int64_t point, std::vector<double>& values, bool parse);
+  void load_block(std::int64_t row);
+  double binary_value(std::size_t variable, std::int64_t row);
+  void read_exact(std::uint64_t offset, char* into, std::size_t bytes);
+  RawRow row_of_values(const std::vector<double>& values);
+  RawRow row_of_binary(std::int64_t row);
+  void note_time(double t);
+  [[noreturn]] void unusable(const std::string& why);
+
+  int unit_;
+  std::string shown_name_;
+  std::uint64_t size_ = 0;
+  std::vector<RawPlot> plots_;
+  std::vector<std::size_t> transient_;  // indices of the transient plots
+  std::vector<RowSources> sources_;     // per transient plot
+  std::vector<Run> runs_;
+  std::optional<RawFault> pending_fault_;  // met reading a text file through
+  bool stepped_ = false;
+  bool note_due_ = false;
+  bool note_printed_ = false;
+
+  // The current run.
+  std::size_t current_ = 0;
+  bool started_ = false;
+  std::int64_t next_ = 0;  // point index in the plot
+  std::int64_t delivered_ = 0;
+  ByteLines lines_;
+  std::int64_t record_ = 0;
+  std::vector<double> values_;
+
+  // Binary blocks: rows [block_first_, block_first_ + block_rows_) of the
+  // current plot, as whole points or, for fast access (and points too long
+  // for a block), one area per variable in `slots_`.
+  std::vector<char> block_;
+  bool whole_points_ = true;
+  std::int64_t block_first_ = -1;
+  std::int64_t block_rows_ = 0;
+  std::vector<std::size_t> slots_;        // variables read (fast access)
+  std::vector<std::size_t> slot_of_var_;  // slot of each variable, or none
+};
+
+}  // namespace hbloss

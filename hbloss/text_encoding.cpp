@@ -1,0 +1,112 @@
+#include "hbloss/text_encoding.h"
+
+#include <array>
+#include <cstdint>
+
+namespace hbloss {
+namespace {
+
+void append_code_point(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// Bytes 0x80 to 0x9F of Windows-1252; the rest of the code page is Latin-1.
+constexpr std::array<char16_t, 32> cp1252_high{0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                               0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                               0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                               0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void append_utf16le_as_utf8(std::string_view utf16le, std::string& out) {
+  auto unit = [&](std::size_t i) {
+    return static_cast<char16_t>(static_cast<unsigned char>(utf16le[i]) |
+                                 (static_cast<unsigned char>(utf16le[i + 1]) << 8));
+  };
+  const std::size_t units = utf16le.size() / 2;
+  for (std::size_t k = 0; k < units; ++k) {
+    const char16_t u = unit(2 * k);
+    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
+      const char16_t low = unit(2 * (k + 1));
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        append_code_point(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00), out);
+        ++k;
+        continue;
+      }
+    }
+    append_code_point((u >= 0xD800 && u <= 0xDFFF) ? char32_t{0xFFFD} : char32_t{u}, out);
+  }
+}
+
+bool is_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  auto continuation = [&](std::size_t k) { return k < n && (byte(k) & 0xC0) == 0x80; };
+  while (i < n) {
+    const unsigned char b = byte(i);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    char32_t least = 0;
+    char32_t c = 0;
+    if ((b & 0xE0) == 0xC0) {
+      length = 2, least = 0x80, c = b & 0x1Fu;
+    } else if ((b & 0xF0) == 0xE0) {
+      length = 3, least = 0x800, c = b & 0x0Fu;
+    } else if ((b & 0xF8) == 0xF0) {
+      length = 4, least = 0x10000, c = b & 0x07u;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if (!continuation(i + k)) return false;
+      c = (c << 6) | (byte(i + k) & 0x3Fu);
+    }
+    // Over-long forms, surrogates and values beyond U+10FFFF are not UTF-8.
+    if (c < least || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
+  for (char ch : cp1252) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      out += ch;
+    } else if (b < 0xA0) {
+      append_code_point(cp1252_high[b - 0x80u], out);
+    } else {
+      append_code_point(b, out);
+    }
+  }
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace hbloss
