@@ -1,0 +1,241 @@
+"""Black-box runs of hbloss on the simulators' own raw waveform files, made
+here by the writers of rawfiles.py from known values: every layout gives the
+report of the same values read as a text table (computed by the reference
+averaging of test_hbloss), and every bad file its console line or its failure
+report.
+"""
+
+import struct
+
+import rawfiles as rf
+from harness import records
+from test_hbloss import (BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control, ref_points,
+                         ref_results, report)
+
+NAMES = ["time", "V(sw)", "V(bus)", "V(out)", "Ix(U2:D)", "Ix(U1:D)", "I(Rload)"]
+# Different values in every trace; 0.1 and 1/3 are not 4-byte floats, so the
+# rounding of LTspice's traces shows.
+ROWS = [
+    (0.0, 1.0, 48.0, 11.0, -3.0, 0.5, 7.0),
+    (1.0e-6, 47.5, 48.25, 12.5, -2.0, 4.0, 0.1),
+    (2.5e-6, 0.25, 47.75, 12.0, 3.5, 1 / 3, 7.25),
+    (3.0e-6, 48.5, 48.5, 11.5, -4.0, 5.0, 6.0),
+]
+NOTE = " Note: {} holds compressed waveforms; for exact losses simulate with .options plotwinsize=0"
+
+
+def expected(rows, t1=0.0):
+    return report(ref_results(ref_points(rows, t1), t1))
+
+
+def ascii_values(rows):
+    """The values a %.15e text file gives back (16 significant digits)."""
+    return [tuple(float(rf.e15(v)) for v in r) for r in rows]
+
+
+class RawTest(HblossTest):
+    def run_raw(self, data, labels=PLAIN_LABELS, t1="0", name="sim.raw", dir=None, extra=None):
+        files = {"input.txt": control(name, t1, labels), name: data}
+        files.update(extra or {})
+        return self.run_in(files, stdin="\n\n", dir=dir)
+
+    def assert_failure(self, run, report_number, diagnosis, name="sim.raw", stdout=BANNER):
+        messages = {24: "end-of-file during read", 59: "free-format I/O syntax error",
+                    64: "input conversion error"}
+        self.assertEqual(run.stdout, stdout)
+        self.assertEqual(run.status, report_number, run.stderr)
+        lines = run.stderr.decode("latin-1").split("\r\n")
+        self.assertEqual(lines[0], f"runerr: severe ({report_number}): {messages[report_number]}, unit 192, "
+                                   f"file {self.abspath(name, run.dir)}")
+        self.assertEqual(lines[1], diagnosis)
+
+
+class Layouts(RawTest):
+    def test_every_layout_gives_the_report_of_its_values(self):
+        single = rf.stored(ROWS)
+        cases = [
+            # (layout, file bytes, the values it holds)
+            ("LTspice XVII binary, UTF-16 header", rf.ltspice_binary(NAMES, ROWS), single),
+            ("UTF-16 header with a byte-order mark", rf.ltspice_binary(NAMES, ROWS, bom=True), single),
+            ("LTspice IV binary, 8-bit header",
+             rf.ltspice_binary(NAMES, ROWS, "real forward", utf16=False, command=rf.LTSPICE_IV), single),
+            ("double", rf.ltspice_binary(NAMES, ROWS, "real double forward nocompression"), ROWS),
+            ("fast access", rf.ltspice_binary(NAMES, ROWS, "real forward fastaccess nocompression"), single),
+            ("fast access, double", rf.ltspice_binary(NAMES, ROWS, "real double forward fastaccess nocompression"),
+             ROWS),
+            ("command in another case, backannotation lines",
+             rf.ltspice_binary(NAMES, ROWS, command="Analog Devices Inc. ltSPICE",
+                               extra=("Backannotation: u1 1 2 3 4 5", "Backannotation: u2 6 7")), single),
+            ("LTspice text, CR LF, 3-digit exponents", rf.ltspice_text(NAMES, ROWS), ascii_values(ROWS)),
+            ("LTspice text, LF, 2-digit exponents",
+             rf.ltspice_text(NAMES, ROWS, exponent_digits=2, newline="\n"), ascii_values(ROWS)),
+            ("ngspice binary", rf.ngspice_binary([(NAMES, ROWS)]), ROWS),
+            ("ngspice text of write", rf.ngspice_text([(NAMES, ROWS)]), ascii_values(ROWS)),
+            ("ngspice text of the batch writer", rf.ngspice_text([(NAMES, ROWS)], writer="batch"),
+             ascii_values(ROWS)),
+            ("ngspice batch: operating point, then the transient",
+             rf.ngspice_binary([(NAMES[1:], [ROWS[0][1:]], "Operating Point"), (NAMES, ROWS)]), ROWS),
+            ("ngspice batch text: operating point, then the transient",
+             rf.ngspice_text([(NAMES[1:], [ROWS[0][1:]], "Operating Point"), (NAMES, ROWS)], writer="batch"),
+             ascii_values(ROWS)),
+        ]
+        for layout, data, values in cases:
+            with self.subTest(layout):
+                run = self.run_raw(data, dir=self.folder(layout))
+                self.assert_report(run, expected(values))
+
+    def test_a_text_table_is_still_read_as_one(self):
+        # "Title:" only counts at the very start of the file.
+        table = records(" Title:\ttime", *("\t".join(repr(v) for v in r) for r in ROWS))
+        self.assert_report(self.run_raw(table, name="sim.txt"), expected(ROWS))
+
+    def test_positions_take_the_first_six_traces_and_need_them_held(self):
+        names = NAMES + ["V(extra)", "I(extra)"]
+        rows = [r + (99.0, -99.0) for r in ROWS]
+        data = rf.ngspice_binary([(names, rows)])
+        run = self.run_raw(data, labels="time V_bus V_sw V_load I_hi I_lo I_load")
+        columns = (3, 2, 4, 6, 5, 7)  # of V_sw, V_bus, V_load, I_lo, I_hi, I_load
+        self.assert_report(run, report(ref_results(ref_points(rows, 0.0, columns), 0.0)))
+
+        short = rf.ngspice_binary([(NAMES[:5], [r[:5] for r in ROWS])])
+        run = self.run_raw(short, dir=self.folder("short"))
+        self.assertEqual(run.stdout, BANNER + records(
+            " Label I_hi is in column 6, but sim.raw holds only 5 variables (the time and 4 traces)",
+            " Label I_load is in column 7, but sim.raw holds only 5 variables (the time and 4 traces)"))
+        self.assertEqual(run.status, 1)
+
+
+class TimeAndCompression(RawTest):
+    def test_negative_times_count_as_their_magnitude_and_bring_the_note(self):
+        marked = [ROWS[0], (-ROWS[1][0],) + ROWS[1][1:], ROWS[2], (-ROWS[3][0],) + ROWS[3][1:]]
+        data = rf.ltspice_binary(NAMES, marked, "real forward", utf16=False)
+        run = self.run_raw(data, name="long name.raw")
+        self.assert_report(run, records(NOTE.format("long name.raw")) + expected(rf.stored(ROWS)))
+
+    def test_when_the_note_is_due(self):
+        minus_zero = [(-0.0,) + ROWS[0][1:]] + ROWS[1:]
+        cases = [
+            # (case, file, note expected)
+            ("UTF-16 header without nocompression", rf.ltspice_binary(NAMES, ROWS, "real forward"), True),
+            ("UTF-16 header with nocompression", rf.ltspice_binary(NAMES, ROWS), False),
+            ("8-bit header without nocompression",
+             rf.ltspice_binary(NAMES, ROWS, "real forward", utf16=False, command=rf.LTSPICE_IV), False),
+            ("a time of -0 is not below zero", rf.ltspice_binary(NAMES, minus_zero, "real forward", utf16=False),
+             False),
+            ("ngspice text with a time below zero",
+             rf.ngspice_text([(NAMES, [(-1e-9,) + ROWS[0][1:]] + ROWS[1:])]), True),
+        ]
+        for case, data, note in cases:
+            with self.subTest(case):
+                run = self.run_raw(data, dir=self.folder(case))
+                self.assertEqual(run.status, 0, run.stderr)
+                body = run.stdout[len(BANNER):]
+                self.assertEqual(body.startswith(records(NOTE.format("sim.raw"))), note, body[:200])
+
+    def test_the_note_comes_before_locates_lines_too(self):
+        data = rf.ltspice_binary(NAMES, ROWS[:1], "real forward")
+        run = self.run_raw(data)
+        self.assertEqual(run.stdout, BANNER + records(NOTE.format("sim.raw")) + LOCATE_LINES)
+        self.assertEqual(run.status, 1)
+
+
+def replace_line(data: bytes, old: str, new: str) -> bytes:
+    assert old.encode() in data, old
+    return data.replace(old.encode(), new.encode(), 1)
+
+
+class BadFiles(RawTest):
+    def test_files_hbloss_cannot_use_end_with_a_console_line(self):
+        # Complex data: each value a pair of 8-byte floats.
+        complex_file = replace_line(rf.ngspice_binary([(NAMES, [sum(((v, 0.0) for v in r), ()) for r in ROWS])]),
+                                    "Flags: real", "Flags: complex")
+        no_time = rf.ngspice_binary([(["frequency"] + NAMES[1:], ROWS)])
+        only_op = rf.ngspice_binary([(NAMES[1:], [ROWS[0][1:]], "Operating Point")])
+        ac = replace_line(replace_line(complex_file, "Transient Analysis", "AC Analysis"), "\ttime\ttime",
+                          "\tfrequency\tfrequency")
+        cases = [
+            ("complex", complex_file, "holds complex (AC) data: hbloss reads a transient analysis"),
+            ("AC plot only", ac, "holds complex (AC) data: hbloss reads a transient analysis"),
+            ("no time variable", no_time, "has no time variable: hbloss reads a transient analysis"),
+            ("no transient plot", only_op, 'holds no transient analysis ("Plotname: Transient Analysis")'),
+        ]
+        for case, data, why in cases:
+            with self.subTest(case):
+                run = self.run_raw(data, dir=self.folder(case))
+                self.assertEqual(run.stdout, BANNER + records(" sim.raw " + why))
+                self.assertEqual(run.status, 1)
+                self.assertEqual(run.stderr, b"")
+
+    def test_faults_of_the_header_and_the_size_end_the_run_before_any_report(self):
+        good = rf.ltspice_binary(NAMES, ROWS, utf16=False)
+        points_line = f"No. Points: {len(ROWS):>12}"
+        header_end = good.index(b"Binary:\n") + len(b"Binary:\n")
+        point_bytes = 8 + 6 * 4
+        cases = [
+            ("no marker", good[:header_end - len(b"Binary:\n")], 24,
+             'header of unit 192: ends without a "Binary:" or "Values:" line'),
+            ("no count of points", replace_line(good, points_line + "\n", ""), 59,
+             'header of unit 192: no "No. Points:" line'),
+            ("a count that is no number", replace_line(good, points_line, "No. Points: 4x"), 59,
+             'header line 6 of unit 192: wants a count after "No. Points:", read "No. Points: 4x"'),
+            ("a negative count", replace_line(good, "No. Variables: 7", "No. Variables: -7"), 59,
+             'header line 5 of unit 192: wants a count after "No. Variables:", read "No. Variables: -7"'),
+            ("a variable line without its index", replace_line(good, "\t3\tV(out)", "\tV(out)"), 59,
+             'header line 13 of unit 192: wants "<TAB><index><TAB><name>[<TAB><type>]", read '
+             '"<TAB>V(out)<TAB>voltage"'),
+            ("fewer variables listed than counted", replace_line(good, "No. Variables: 7", "No. Variables: 8"), 59,
+             'header of unit 192: "No. Variables:" gives 8, "Variables:" lists 7'),
+            ("a count beyond the file's size", replace_line(good, points_line, "No. Points: 99999999999999"), 24,
+             f"data of unit 192: 99999999999999 points of 32 bytes from byte {header_end + 2} run past the end "
+             f"of the file at byte {len(good) + 2}"),
+            ("data that end early (a simulation still running)", good[:-5], 24,
+             f"data of unit 192: 4 points of 32 bytes from byte {header_end} run past the end of the file at "
+             f"byte {header_end + 4 * point_bytes - 5}"),
+        ]
+        for case, data, number, diagnosis in cases:
+            with self.subTest(case):
+                self.assert_failure(self.run_raw(data, dir=self.folder(case)), number, diagnosis)
+
+    def test_faults_of_text_data_name_their_record(self):
+        good = rf.ltspice_text(NAMES, ROWS)
+        lines = good.split(b"\r\n")
+        first = next(i for i, l in enumerate(lines) if l == b"Values:") + 1  # index of the first data line
+        def with_line(k, text):
+            changed = list(lines)
+            changed[first + k] = text.encode()
+            return b"\r\n".join(changed)
+        cases = [
+            ("a bad value", with_line(9, "\t4.75e+00x"), 59, f'record {first + 10} of unit 192: value "4.75e+00x"'),
+            ("a value too large", with_line(9, "\t1e400"), 64, f'record {first + 10} of unit 192: value "1e400"'),
+            ("two values on a line", with_line(2, "\t1.0 2.0"), 59,
+             f"record {first + 3} of unit 192: wants one value of point 1"),
+            ("a point line without its time", with_line(7, "1"), 59,
+             f"record {first + 8} of unit 192: wants the index and the time of point 2"),
+            ("data that end early", b"\r\n".join(lines[:first + 20]), 24,
+             f'end of file after record {first + 20} of unit 192, in point 3 of the 4 that "No. Points:" gives'),
+        ]
+        for case, data, number, diagnosis in cases:
+            with self.subTest(case):
+                self.assert_failure(self.run_raw(data, dir=self.folder(case)), number, diagnosis)
+
+    def test_bytes_after_the_data_must_begin_a_plot(self):
+        data = rf.ngspice_binary([(NAMES, ROWS)]) + b"\x00\x00garbage"
+        run = self.run_raw(data)
+        header_end = data.index(b"Binary:\n") + 8
+        self.assert_failure(run, 59, f'header of plot 2 of unit 192: wants "Title:" at byte '
+                                     f'{header_end + 4 * 7 * 8}, after the data of the plot before')
+
+    def test_garbage_never_crashes(self):
+        good = rf.ltspice_binary(NAMES, ROWS)
+        for cut in range(0, len(good), 37):
+            with self.subTest(cut=cut):
+                damaged = good[:cut] + bytes((b ^ 0x5A) for b in good[cut:cut + 3]) + good[cut + 3:]
+                run = self.run_raw(damaged, dir=self.folder(f"cut{cut}"))
+                self.assertIn(run.status, (0, 1, 24, 59), run.stderr)
+                if run.status in (24, 59):
+                    self.assertTrue(run.stderr.startswith(b"runerr: severe ("), run.stderr)
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
