@@ -52,19 +52,54 @@ SignalColumns columns_by_name(std::span<const std::string> heading_names, const 
   return columns;
 }
 
+SignalColumns subtracted_columns(std::span<const std::string> heading_names, const TraceNames& names,
+                                 SignalColumns& columns) {
+  SignalColumns minus;
+  minus.fill(no_column);
+  auto column_of = [&](std::string_view name) {
+    for (std::size_t k = 0; k < heading_names.size(); ++k) {
+      if (same_name(heading_names[k], name)) return k;
+    }
+    return no_column;
+  };
+  for (std::size_t s = 0; s < signal_count; ++s) {
+    const std::string_view name = names.name[s];
+    if (columns[s] != no_column || name.size() < 6 || !same_name(name.substr(0, 2), "V(") || name.back() != ')') {
+      continue;
+    }
+    const std::string_view nodes = name.substr(2, name.size() - 3);
+    const std::size_t comma = nodes.find(',');
+    if (comma == std::string_view::npos || comma == 0 || comma + 1 == nodes.size() ||
+        nodes.find(',', comma + 1) != std::string_view::npos) {
+      continue;
+    }
+    const std::size_t a = column_of("V(" + std::string(nodes.substr(0, comma)) + ")");
+    const std::size_t b = column_of("V(" + std::string(nodes.substr(comma + 1)) + ")");
+    if (a == no_column || b == no_column) continue;
+    columns[s] = a;
+    minus[s] = b;
+  }
+  return minus;
+}
+
 void check_heading(std::span<const std::string> heading_names, const TraceNames& names, const SignalColumns& columns) {
   freefmt::ActiveRoutine scope{"check_heading", "heading"};
   if (heading_names.size() < 2) {
     console_line("The heading line of the table holds fewer than two names: no trace can be found by name");
     freefmt::stop_with_status(1);
   }
+  check_names_held(heading_names, "the heading line of the table", names, columns);
+}
+
+void check_names_held(std::span<const std::string> names_held, std::string_view where, const TraceNames& names,
+                      const SignalColumns& columns) {
   std::string listed;
-  for (const std::string& name : heading_names) listed += " " + name;
+  for (const std::string& name : names_held) listed += " " + name;
   bool usable = true;
   for (std::size_t s = 0; s < signal_count; ++s) {
     if (columns[s] != no_column) continue;
-    console_line("Trace " + names.name[s] + " of label " + std::string(signal_labels[s]) +
-                 " is not in the heading line of the table:" + listed);
+    console_line("Trace " + names.name[s] + " of label " + std::string(signal_labels[s]) + " is not in " +
+                 std::string(where) + ":" + listed);
     usable = false;
   }
   if (!usable) freefmt::stop_with_status(1);

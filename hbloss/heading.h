@@ -29,9 +29,23 @@ std::vector<std::string> split_heading(std::string_view heading);
 // no_column where the heading lacks the name.
 SignalColumns columns_by_name(std::span<const std::string> heading_names, const TraceNames& names);
 
+// For each signal whose trace name the heading lacks: a name V(a,b) (the
+// voltage between two nodes, as the waveform viewer names it) is taken as
+// V(a) - V(b) where the heading holds both. Sets the signal's column to that
+// of V(a) and returns the column to subtract, V(b)'s; no_column for every
+// other signal.
+SignalColumns subtracted_columns(std::span<const std::string> heading_names, const TraceNames& names,
+                                 SignalColumns& columns);
+
 // Ends the run with exit status 1 after one console line per fault: a
 // heading of fewer than two names, or else each trace name it does not hold
 // (naming it and listing the heading's names).
 void check_heading(std::span<const std::string> heading_names, const TraceNames& names, const SignalColumns& columns);
+
+// The console line of check_heading for each trace name not found among
+// `names_held`, which `where` names ("the heading line of the table"); ends
+// the run with exit status 1 when there is one.
+void check_names_held(std::span<const std::string> names_held, std::string_view where, const TraceNames& names,
+                      const SignalColumns& columns);
 
 }  // namespace hbloss

@@ -9,6 +9,7 @@
 #include "freefmt/run_end.h"
 #include "freefmt/write.h"
 #include "hbloss/labels.h"
+#include "hbloss/raw_source.h"
 #include "hbloss/runs.h"
 #include "hbloss/text_table.h"
 #include "hbloss/util.h"
@@ -348,8 +349,18 @@ void llcloop() {
     check_columns(columns, labels_line_found);
   }
 
-  TextTable table(data_file, names, columns);
-  const bool every_run_reported = report_runs(table, t1, without_blanks(whole(data_file)));
+  // The simulator's raw file is read as it stands; anything else is a text
+  // export.
+  const std::string_view data_file_name = without_blanks(whole(data_file));
+  freefmt::open_file(data_unit, whole(data_file));
+  bool every_run_reported = true;
+  if (RawRuns::starts_raw(data_unit)) {
+    RawSource raw(std::string(data_file_name), names, columns);
+    every_run_reported = report_runs(raw, t1, data_file_name);
+  } else {
+    TextTable table(data_file, names, columns);
+    every_run_reported = report_runs(table, t1, data_file_name);
+  }
 
   freefmt::write_free(console_output, {"  Please enter again to close the program"sv});
   freefmt::read_text_line(console_input, chinp);

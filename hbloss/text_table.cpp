@@ -22,11 +22,13 @@ TextTable::TextTable(const Text68& data_file, const TraceNames& names, const Col
     freefmt::read_record(data_unit, heading);
     const std::vector<std::string> heading_names = split_heading(heading);
     columns_ = columns_by_name(heading_names, names);
+    minus_ = subtracted_columns(heading_names, names, columns_);
     check_heading(heading_names, names, columns_);
     count = heading_names.size();
   } else {
     freefmt::skip_line(data_unit);  // the simulator's heading line
     columns_ = from_column_numbers(columns);
+    minus_.fill(no_column);
   }
   values_.assign(count, 0.0);
   for (double& v : values_) items_.emplace_back(&v);
@@ -65,7 +67,10 @@ bool TextTable::next_line(SignalLine& line) {
       return false;
   }
   line[0] = values_[0];
-  for (std::size_t s = 0; s < signal_count; ++s) line[1 + s] = values_[columns_[s]];
+  for (std::size_t s = 0; s < signal_count; ++s) {
+    // A trace V(a,b) that the heading lacks: V(a) - V(b).
+    line[1 + s] = minus_[s] == no_column ? values_[columns_[s]] : values_[columns_[s]] - values_[minus_[s]];
+  }
   return true;
 }
 

@@ -33,6 +33,7 @@ class TextTable final : public RunSource {
   std::vector<double> values_;  // of the record just read
   std::vector<freefmt::ReadItem> items_;
   SignalColumns columns_{};
+  SignalColumns minus_{};  // subtracted from the signal's column (a trace V(a,b)), or no_column
   freefmt::RowRules rules_{step_marker, true};
   std::string step_record_;  // the step line that ended the run
   bool started_ = false;

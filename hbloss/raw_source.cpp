@@ -1,0 +1,96 @@
+#include "hbloss/raw_source.h"
+
+#include <utility>
+
+#include "freefmt/files.h"
+#include "freefmt/run_end.h"
+#include "hbloss/console_line.h"
+#include "hbloss/heading.h"
+#include "hbloss/step_log.h"
+
+namespace hbloss {
+namespace {
+
+// The variable of each signal's trace name, or the two of a V(a,b).
+RowSources sources_by_name(const std::vector<std::string>& variables, const TraceNames& names,
+                           std::string_view shown_name) {
+  SignalColumns columns = columns_by_name(variables, names);
+  const SignalColumns minus = subtracted_columns(variables, names, columns);
+  check_names_held(variables, "the variables of " + std::string(shown_name), names, columns);
+  RowSources sources;
+  for (std::size_t s = 0; s < signal_count; ++s) {
+    sources[1 + s].variable = columns[s];
+    sources[1 + s].minus = minus[s];
+  }
+  return sources;
+}
+
+// Labels without names: column k of a text export of the file's first six
+// traces is variable k-1.
+RowSources sources_by_position(const std::vector<std::string>& variables, const Columns& columns,
+                               std::string_view shown_name) {
+  const std::array<std::int32_t, signal_count> column_of{columns.ic_vm,  columns.ic_vdhi, columns.ic_vload,
+                                                         columns.ic_id1, columns.ic_id2,  columns.ic_iload};
+  RowSources sources;
+  bool usable = true;
+  for (std::size_t s = 0; s < signal_count; ++s) {
+    const auto variable = static_cast<std::size_t>(column_of[s] - 1);
+    if (variable < variables.size()) {
+      sources[1 + s].variable = variable;
+      continue;
+    }
+    console_line("Label " + std::string(signal_labels[s]) + " is in column " + std::to_string(column_of[s]) + ", but " +
+                 std::string(shown_name) + " holds only " + std::to_string(variables.size()) +
+                 " variables (the time and " + std::to_string(variables.size() - 1) + " traces)");
+    usable = false;
+  }
+  if (!usable) freefmt::stop_with_status(1);
+  return sources;
+}
+
+}  // namespace
+
+RawSource::RawSource(std::string shown_name, const TraceNames& names, const Columns& columns)
+    : shown_name_(std::move(shown_name)), raw_(data_unit, shown_name_) {
+  freefmt::ActiveRoutine scope{"RawSource", "raw_source"};
+  for (std::size_t plot = 0; plot < raw_.plot_count(); ++plot) {
+    const std::vector<std::string>& variables = raw_.plot_names(plot);
+    raw_.set_sources(plot, names.any_named ? sources_by_name(variables, names, shown_name_)
+                                           : sources_by_position(variables, columns, shown_name_));
+  }
+  if (raw_.stepped()) log_steps_ = read_step_lines(log_name_for(shown_name_));
+}
+
+bool RawSource::next_run(std::optional<StepLine>& step) {
+  if (!started_ && raw_.stepped()) {
+    // Stepped: every run has its step line, so the run before the first
+    // step holds no line.
+    started_ = true;
+    step.reset();
+    in_run_ = false;
+    return true;
+  }
+  started_ = true;
+  if (!raw_.next_run()) {
+    freefmt::close_file(data_unit);
+    return false;
+  }
+  ++runs_begun_;
+  if (raw_.stepped()) {
+    step = parse_step_line(step_text(log_steps_, runs_begun_, raw_.run_count()));
+  } else {
+    step.reset();
+  }
+  in_run_ = true;
+  return true;
+}
+
+bool RawSource::next_line(SignalLine& line) {
+  if (in_run_ && raw_.next_row(line)) return true;
+  in_run_ = false;
+  // The first block follows: the compression note goes before it.
+  raw_.before_block();
+  return false;
+}
+
+}  // namespace hbloss
