@@ -18,8 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Statically linked, so the .exe needs none of the toolchain's DLLs (libstdc++,
 # libgcc, winpthread): a user copies the file alone, and wine does not fail
-# silently on a missing DLL.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# silently on a missing DLL. No link time stamp in the executable's header, so
+# that two builds of the same sources give the same bytes.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
 
 # CTest, and the test discovery of GoogleTest, run the executables through wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

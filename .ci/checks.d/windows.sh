@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Windows build: cross-compiles both programs with mingw-w64, runs the unit
-# tests and the black-box tests against the .exe files under wine, and makes
-# the Windows bundle.
+# tests and the black-box tests against the .exe files under wine, checks that
+# a second build of the programs gives the same bytes, and makes the Windows
+# bundle with its README.txt.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -11,8 +12,8 @@ for pkg in g++-mingw-w64-x86-64-posix wine wine64 googletest; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # A prefix of the build's own, no debug channels, no debugger on a crash.
@@ -30,4 +31,26 @@ wineserver -p
 wineboot -i </dev/null >"$WINEPREFIX/../wineboot.log" 2>&1 || { cat "$WINEPREFIX/../wineboot.log"; exit 1; }
 
 cmake --workflow --preset windows
+
+# Reproducible executables: the programs built again in a folder of their own
+# (no tests) must come out byte for byte the same.
+again=build/windows-again
+rm -rf "$again"
+cmake --preset windows -B "$again" -DHBT_BUILD_TESTS=OFF >/dev/null
+cmake --build "$again" --target hbloss sinepwm >/dev/null
+for program in hbloss/hbloss.exe sinepwm/sinepwm.exe; do
+  cmp "build/windows/$program" "$again/$program"
+done
+echo "a second build gives the same hbloss.exe and sinepwm.exe"
+rm -rf "$again"
+
 cmake --build --preset windows --target bundle
+readme=$(ls build/windows/bundle/halfbridge-tools-*-windows/README.txt)
+python3 - "$readme" <<'PY'
+import sys
+text = open(sys.argv[1], "rb").read()
+lines = text.split(b"\r\n")
+if not text.endswith(b"\r\n") or any(b"\r" in l or b"\n" in l for l in lines):
+    sys.exit(f"{sys.argv[1]}: every line must end with one CR LF")
+PY
+echo "the bundle's README.txt has CR LF line ends"
