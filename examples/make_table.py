@@ -16,10 +16,20 @@ ten traces in the simulator's order (node voltages, then currents), and
 before each run's rows its step line, "Step Information: Rload=5  (Run: 1/3)".
 sweep/input.txt finds the six signals among them by name.
 
-Run from this folder: python3 make_table.py
+    python3 examples/make_table.py [--force] [FOLDER]
+
+writes FOLDER/halfbridge_table.txt and FOLDER/sweep/sweep_table.txt (FOLDER is
+the current folder unless given). An existing file is never replaced without
+--force, so the committed examples are not overwritten by accident; to
+regenerate them:
+
+    python3 examples/make_table.py --force examples
 """
 
+import argparse
 import math
+import sys
+from pathlib import Path
 
 PERIOD = 10e-6       # switching period, s
 DUTY = 0.5
@@ -90,16 +100,29 @@ def sweep_row(t, r_load):
             "V(nsw)": vsw, "I(L1)": ihi - ilo, "I(Rload)": iload, "Ix(U1:D)": ihi, "Ix(U2:D)": ilo}
 
 
-def write_table(name, lines):
-    with open(name, "wb") as f:
+def write_table(path, lines):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    with open(path, "wb") as f:
         f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+    print(f"wrote {path}")
 
 
 def main():
+    parser = argparse.ArgumentParser(description="Writes the example tables.")
+    parser.add_argument("folder", nargs="?", default=".", type=Path,
+                        help="where to write them (default: the current folder)")
+    parser.add_argument("--force", action="store_true", help="replace files that exist")
+    args = parser.parse_args()
+    table = args.folder / "halfbridge_table.txt"
+    sweep_table = args.folder / "sweep" / "sweep_table.txt"
+    existing = [str(p) for p in (table, sweep_table) if p.exists()]
+    if existing and not args.force:
+        sys.exit(f"make_table.py: {', '.join(existing)} already there; give --force to replace")
+
     lines = ["time\tV(nbus)\tV(nsw)\tV(nout)\tIx(U1:D)\tIx(U2:D)\tI(Rload)"]
     for t in sample_times():
         lines.append("\t".join([exported(t, 15)] + [exported(v, 6) for v in signals(t)]))
-    write_table("halfbridge_table.txt", lines)
+    write_table(table, lines)
 
     lines = ["\t".join(("time",) + SWEEP_TRACES)]
     for run, r_load in enumerate(SWEEP_LOADS, start=1):
@@ -107,7 +130,7 @@ def main():
         for t in sample_times(SWEEP_PERIODS):
             row = sweep_row(t, r_load)
             lines.append("\t".join([exported(t, 15)] + [exported(row[name], 6) for name in SWEEP_TRACES]))
-    write_table("sweep/sweep_table.txt", lines)
+    write_table(sweep_table, lines)
 
 
 if __name__ == "__main__":

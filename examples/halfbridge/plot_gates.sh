@@ -3,13 +3,29 @@
 # alo.txt) as sinepwm writes them for input_fullbr.txt: the whole period, and
 # the two switching moments close up, where the edges and the dead time show.
 #
-#   bash examples/halfbridge/plot_gates.sh [path/to/sinepwm] [picture.png]
+#   bash examples/halfbridge/plot_gates.sh [--force] [path/to/sinepwm] [picture.png]
+#
+# The picture goes to gate_waveforms.png in the current folder unless named.
+# An existing picture is never replaced without --force, so the committed one
+# is not overwritten by accident; to regenerate it:
+#
+#   bash examples/halfbridge/plot_gates.sh --force build/release/sinepwm/sinepwm \
+#       examples/halfbridge/gate_waveforms.png
 #
 # Needs gnuplot (Debian package gnuplot-nox).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+force=no
+if [ "${1:-}" = --force ]; then
+  force=yes
+  shift
+fi
 sinepwm="$(realpath "${1:-$here/../../build/release/sinepwm/sinepwm}")"
-picture="$(realpath -m "${2:-$here/gate_waveforms.png}")"
+picture="$(realpath -m "${2:-gate_waveforms.png}")"
+if [ -e "$picture" ] && [ "$force" = no ]; then
+  echo "plot_gates.sh: $picture exists; give --force to replace it" >&2
+  exit 1
+fi
 
 folder="$(mktemp -d)"
 trap 'rm -rf "$folder"' EXIT
