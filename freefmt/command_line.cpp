@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "freefmt/file_table.h"
 #include "freefmt/files.h"
+#include "freefmt/platform.h"
 #include "freefmt/run_end.h"
 #include "freefmt/write.h"
 

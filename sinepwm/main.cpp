@@ -26,10 +26,10 @@ constexpr std::string_view usage =
     "\n"
     "Exit status: 0 done; 1 a parameter out of its bounds (named on stdout, no\n"
     "waveform file touched) or no intercept with the sine reference; 2 an unknown\n"
-    "argument; 9, 24, 29, 30, 38, 39, 42, 43, 59 or 64 a file that cannot be\n"
-    "opened, read or written, or a value in it that is not a number: stderr holds\n"
-    "the report \"runerr: severe (N): ...\" naming the file, and N is the exit\n"
-    "status.\n"
+    "argument; 9, 24, 29, 30, 38, 39, 41, 42, 43, 59 or 64 a file that cannot be\n"
+    "opened, read or written, a value in it that is not a number, or no memory\n"
+    "left: stderr holds the report \"runerr: severe (N): ...\" naming the file, and\n"
+    "N is the exit status.\n"
     "\n"
     "Full manual: man sinepwm (on Windows: README.txt beside the program)\n";
 
