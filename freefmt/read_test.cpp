@@ -26,6 +26,7 @@ class ReadTest : public ::testing::Test {
   std::vector<double> reals(int count, AtEnd at_end = AtEnd::report, ReadStatus expected = ReadStatus::ok) {
     std::vector<double> v(static_cast<std::size_t>(count), untouched);
     std::vector<freefmt::ReadItem> items;
+    items.reserve(v.size());
     for (double& x : v) items.emplace_back(&x);
     EXPECT_EQ(freefmt::read_free(unit, items, at_end), expected);
     return v;
@@ -126,6 +127,7 @@ TEST_F(ReadTest, IntegersAreTruncatedRealsAndOutOfRangeIsMostNegative) {
   open("3 1.5 -0.5 2.9 -2.9 1e2 3e9 -2147483648.9 nan 2147483647.5\n");
   std::vector<std::int32_t> v(10, 99);
   std::vector<freefmt::ReadItem> items;
+  items.reserve(v.size());
   for (auto& i : v) items.emplace_back(&i);
   freefmt::read_free(unit, items);
   const std::int32_t min = std::numeric_limits<std::int32_t>::min();

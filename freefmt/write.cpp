@@ -1,6 +1,8 @@
 // The free-format write, the fixed-format text write and the E21.12E3 write.
 #include "freefmt/write.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -131,16 +133,17 @@ void write_fixed_e(int unit, double first, double second) {
   // The waveform files' hot path: one record of two fields, appended at once.
   detail::OpenFile& file = output_file(unit);
   const auto a = exponent_field(first);
-  if (std::memcmp(&second, &file.last_second, sizeof second) != 0) {
+  if (std::bit_cast<std::uint64_t>(second) != std::bit_cast<std::uint64_t>(file.last_second)) {
     file.last_second = second;
     file.last_second_field = exponent_field(second);
   }
   const auto& b = file.last_second_field;
-  char record[2 * exponent_field_width + 2];
-  std::memcpy(record, a.data(), exponent_field_width);
-  std::memcpy(record + exponent_field_width, b.data(), exponent_field_width);
-  record[2 * exponent_field_width] = '\r';
-  record[2 * exponent_field_width + 1] = '\n';
+  constexpr std::size_t W = exponent_field_width;
+  char record[2 * W + 2];
+  std::memcpy(record, a.data(), W);
+  std::memcpy(record + W, b.data(), W);
+  record[2 * W] = '\r';
+  record[2 * W + 1] = '\n';
   put(file, {record, sizeof record});
   record_done(file);
 }

@@ -77,7 +77,7 @@ TEST_F(WriteTest, ManyRecordsGoOutWhole) {
     for (int i = 0; i < 20000; ++i) freefmt::write_fixed_e(unit, i, -i);
   });
   ASSERT_EQ(out.size(), 20000u * 44u);
-  EXPECT_EQ(out.substr(44 * 19999, 44), "  0.199990000000E+005 -0.199990000000E+005\r\n");
+  EXPECT_EQ(out.substr(out.size() - 44), "  0.199990000000E+005 -0.199990000000E+005\r\n");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ void text_mode(std::span<const std::uint8_t> ops, std::string_view bytes) {
     const AtEnd at_end = (op & 0x80) ? AtEnd::branch : AtEnd::report;
     const bool skip = (op & 0x40) != 0;
     const bool into_real = (op & 0x3F) == 0x3F;
-    const std::size_t width = into_real ? sizeof(double) : (op & 0x3F) * 3u;
+    const std::size_t width = into_real ? sizeof(double) : std::size_t{op & 0x3Fu} * 3;
     std::string field(width, '?');
     double raw = 0;
     ReadStatus status;

@@ -45,8 +45,8 @@ inline void prepare() {
 // One scratch file per process, in memory where the platform offers it.
 inline const std::string& scratch_path() {
   static const std::string path = [] {
-    const char* dir =
-        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const char* tmpdir = std::getenv("TMPDIR");
+    const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmpdir != nullptr ? tmpdir : "/tmp");
     return std::string(dir) + "/hbt_fuzz_" + std::to_string(getpid()) + ".txt";
   }();
   return path;

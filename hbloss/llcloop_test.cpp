@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -91,7 +92,7 @@ std::vector<double> values(const PointTable& table) {
 PointTables tables_of(std::initializer_list<Point> list) {
   PointTables p;
   for (const Point& q : list) {
-    take_line({q.t, q.vsw, q.vbus, q.vload, q.ilo, q.ihi, q.iload}, {}, -INFINITY, p);
+    take_line({q.t, q.vsw, q.vbus, q.vload, q.ilo, q.ihi, q.iload}, {}, -std::numeric_limits<double>::infinity(), p);
   }
   return p;
 }
