@@ -23,6 +23,7 @@ namespace {
 
 std::uint64_t file_size(int unit) {
   detail::OpenFile& file = detail::file_for(unit);
+  if (file.stream == nullptr) detail::open_when_used(file, false);
   errno = 0;
   std::uint64_t here = 0;
   std::uint64_t size = 0;
@@ -36,6 +37,7 @@ std::uint64_t file_size(int unit) {
 std::size_t read_block(int unit, std::uint64_t offset, std::span<char> into) {
   detail::OpenFile& file = detail::file_for(unit);
   if (into.empty()) return 0;
+  if (file.stream == nullptr) detail::open_when_used(file, false);
   errno = 0;
   std::uint64_t here = 0;
   if (!detail::position_of(file.stream, here) || !detail::seek_to(file.stream, offset)) {

@@ -17,8 +17,9 @@ inline constexpr std::size_t output_block = 1 << 16;
 
 struct OpenFile {
   int unit = 0;
-  std::string path;  // absolute path, as failure reports show it
-  std::FILE* stream = nullptr;
+  std::string path;             // absolute path, as failure reports show it
+  std::FILE* stream = nullptr;  // nullptr until the first read or write of a named pipe or device
+  std::string open_name;        // the name it is opened by then
   bool console = false;
   bool writable = false;
 
@@ -63,6 +64,10 @@ void close_all_files(bool report_errors);
 // reads: the out-of-memory report names it.
 OpenFile* file_being_read();
 void set_file_being_read(OpenFile* file);
+
+// Opens a named pipe or a device at its first read or write, for that alone.
+// A refusal ends the run with the report of a refused open.
+void open_when_used(OpenFile& file, bool for_writing);
 
 // Appends pending output to the stream. A refusal ends the run with report 38.
 void flush_output(OpenFile& file);

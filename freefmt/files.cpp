@@ -2,6 +2,7 @@
 #include "freefmt/files.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -122,6 +123,18 @@ OpenFile* file_being_read() { return reading; }
 
 void set_file_being_read(OpenFile* file) { reading = file; }
 
+void open_when_used(OpenFile& file, bool for_writing) {
+  errno = 0;
+  // "ab" never cuts: a device or a pipe has nothing to cut.
+  file.stream = std::fopen(file.open_name.c_str(), for_writing ? "ab" : "rb");
+  if (file.stream == nullptr) {
+    std::error_code why = open_refusal_reason(last_error(), file.open_name);
+    fail_report_for(report_for_open_error(why), file.unit, file.path, reason_text(why));
+  }
+  std::setvbuf(file.stream, nullptr, _IONBF, 0);
+  file.writable = for_writing;
+}
+
 void flush_output(OpenFile& file) {
   if (file.out.empty()) return;
   errno = 0;
@@ -149,7 +162,7 @@ void release_file(int unit, bool report_errors) {
     errno = 0;
     bool ok = size == 0 || std::fwrite(file->out.data(), 1, size, file->stream) == size;
     std::error_code e = last_error();
-    if (std::fclose(file->stream) != 0 && ok) {
+    if (file->stream != nullptr && std::fclose(file->stream) != 0 && ok) {
       ok = false;
       e = last_error();
     }
@@ -180,7 +193,7 @@ enum class Mode { open_or_create, existing_for_reading };
 
 // The open of open_file and open_existing; false only for a missing file
 // that `mode` does not create.
-bool open_unit(int unit, std::string_view name, Mode mode) {
+bool open_unit(int unit, std::string_view name, Mode mode, Lock lock) {
   using namespace detail;
   if (unit == console_input || unit == console_output) return true;
   if (find_file(unit) != nullptr) release_file(unit, true);
@@ -192,6 +205,23 @@ bool open_unit(int unit, std::string_view name, Mode mode) {
     fail_report_for(file_name_error, unit, shown, "the file name holds a NUL byte");
   }
   std::string path(bare);
+
+  auto file = std::make_unique<OpenFile>();
+  file->unit = unit;
+  file->path = shown;
+  file->open_name = path;
+  file->out.reserve(output_block);
+
+  // A named pipe or a device is opened when it is used, and only for that
+  // use: opened for reading and writing, a pipe would have this run as a
+  // writer of its own and never show the end of what its writer sends.
+  std::error_code status_error;
+  const auto type = std::filesystem::status(path, status_error).type();
+  if (!status_error && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory) {
+    file->writable = mode == Mode::open_or_create;
+    table().push_back(std::move(file));
+    return true;
+  }
 
   bool writable = mode == Mode::open_or_create;
   errno = 0;
@@ -223,22 +253,24 @@ bool open_unit(int unit, std::string_view name, Mode mode) {
   }
   // Our own buffers do the blocking; the stream's would only copy again.
   std::setvbuf(stream, nullptr, _IONBF, 0);
+  if (lock == Lock::exclusive && !lock_exclusively(stream)) {
+    std::fclose(stream);
+    fail_report_for(open_failure, unit, shown, "the file is locked by another run");
+  }
 
-  auto file = std::make_unique<OpenFile>();
-  file->unit = unit;
-  file->path = shown;
   file->stream = stream;
   file->writable = writable;
-  file->out.reserve(output_block);
   table().push_back(std::move(file));
   return true;
 }
 
 }  // namespace
 
-void open_file(int unit, std::string_view name) { open_unit(unit, name, Mode::open_or_create); }
+void open_file(int unit, std::string_view name, Lock lock) { open_unit(unit, name, Mode::open_or_create, lock); }
 
-bool open_existing(int unit, std::string_view name) { return open_unit(unit, name, Mode::existing_for_reading); }
+bool open_existing(int unit, std::string_view name) {
+  return open_unit(unit, name, Mode::existing_for_reading, Lock::none);
+}
 
 void open_output_file(int unit, std::string_view name) {
   using namespace detail;

@@ -9,12 +9,20 @@ namespace freefmt {
 inline constexpr int console_input = 5;
 inline constexpr int console_output = 6;
 
+// Whether a file is locked against other runs while it is open.
+enum class Lock { none, exclusive };
+
 // Opens `name` (without its leading and trailing blanks, made absolute
 // against the current directory) in open-or-create mode: an existing file is
 // opened at its first record, a missing one is created empty. Writing starts
 // at the beginning; the first record written cuts the old content. A refusal
-// ends the run with report 29, 43, 9, 42 or 30.
-void open_file(int unit, std::string_view name);
+// ends the run with report 29, 43, 9, 42 or 30. A named pipe or a device is
+// opened only at its first read (for reading) or write (for writing).
+//
+// With Lock::exclusive the file is locked at its open until it is closed; a
+// file another run holds locked ends the run with report 30, before anything
+// is written to it.
+void open_file(int unit, std::string_view name, Lock lock = Lock::none);
 
 // Opens `name` (trimmed and made absolute as above) to be written from its
 // start, in place of any file of that name: for files the program only

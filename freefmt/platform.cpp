@@ -1,9 +1,16 @@
 // The one place for platform specifics.
 #include "freefmt/platform.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// The C runtime's own headers after windows.h.
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
@@ -14,9 +21,10 @@
 #include <memory>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #endif
 
@@ -139,6 +147,42 @@ std::error_code open_refusal_reason(std::error_code error, [[maybe_unused]] cons
   }
 #endif
   return error;
+}
+
+std::error_code cut_to_empty(std::FILE* stream) {
+#ifdef _WIN32
+  const int fd = _fileno(stream);
+#else
+  const int fd = fileno(stream);
+#endif
+  errno = 0;
+#ifdef _WIN32
+  struct _stat64 info;
+  if (_fstat64(fd, &info) != 0) return {errno, std::generic_category()};
+  if ((info.st_mode & _S_IFMT) != _S_IFREG) return {};
+  const errno_t failed = _chsize_s(fd, 0);
+  return failed != 0 ? std::error_code(failed, std::generic_category()) : std::error_code();
+#else
+  struct stat info;
+  if (fstat(fd, &info) != 0) return {errno, std::generic_category()};
+  if (!S_ISREG(info.st_mode)) return {};
+  if (ftruncate(fd, 0) != 0) return {errno, std::generic_category()};
+  return {};
+#endif
+}
+
+bool lock_exclusively(std::FILE* stream) {
+#ifdef _WIN32
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  OVERLAPPED whole_file{};
+  if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole_file)) {
+    return true;
+  }
+  return GetLastError() != ERROR_LOCK_VIOLATION;
+#else
+  if (flock(fileno(stream), LOCK_EX | LOCK_NB) == 0) return true;
+  return errno != EWOULDBLOCK;
+#endif
 }
 
 std::string reason_text(std::error_code error) { return error.message(); }

@@ -27,6 +27,15 @@ std::string absolute_name(std::string_view name);
 // over-long name, a missing drive and a folder come as ENOENT or EACCES).
 std::error_code open_refusal_reason(std::error_code error, const std::string& name);
 
+// Removes the content of the open regular file `stream` (other files are
+// left as they are); the error of the call that failed, if one did.
+std::error_code cut_to_empty(std::FILE* stream);
+
+// Locks the open file `stream` against the locks of every other process, until
+// it is closed. False when another process holds a lock on it; where the file
+// system has no locks the file is used without one.
+bool lock_exclusively(std::FILE* stream);
+
 // The reason text of a platform error, for the diagnosis lines.
 std::string reason_text(std::error_code error);
 

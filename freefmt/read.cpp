@@ -68,6 +68,7 @@ void refill(OpenFile& file) {
     file.in.resize(doubled >= max_record_length ? max_record_length + 2 : doubled);
   }
 
+  if (file.stream == nullptr) detail::open_when_used(file, false);
   errno = 0;
   if (file.console) {
     // The console is read a line at a time: a block read would wait for more

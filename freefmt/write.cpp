@@ -2,9 +2,9 @@
 #include "freefmt/write.h"
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 
 #include "freefmt/failure_report.h"
 #include "freefmt/fields.h"
@@ -24,10 +24,17 @@ detail::OpenFile& output_file(int unit) {
     if (!file.writable) {
       detail::fail_report_for(error_during_write, unit, file.path, "the file is open for reading only");
     }
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(file.path, ec)) std::filesystem::resize_file(file.path, 0, ec);
-    if (ec || std::fseek(file.stream, 0, SEEK_SET) != 0) {
-      detail::fail_report_for(error_during_write, unit, file.path, detail::reason_text(ec));
+    if (file.stream == nullptr) {
+      detail::open_when_used(file, true);
+    } else {
+      // Through the open file, never through its name: the name may be
+      // too long for the platform, or stand for another file by now.
+      std::error_code ec = detail::cut_to_empty(file.stream);
+      if (!ec) {
+        errno = 0;
+        if (std::fseek(file.stream, 0, SEEK_SET) != 0) ec = {errno, std::generic_category()};
+      }
+      if (ec) detail::fail_report_for(error_during_write, unit, file.path, detail::reason_text(ec));
     }
     file.cut_done = true;
   }

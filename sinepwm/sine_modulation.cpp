@@ -390,7 +390,7 @@ void dp_eachswitch(const int& unit, const std::int32_t& icut, const double& t00,
 
 void open_lo_hi() {
   freefmt::ActiveRoutine scope{"open_lo_hi", source};
-  for (const WaveformFile& f : main_files) freefmt::open_file(f.unit, f.name);
+  for (const WaveformFile& f : main_files) freefmt::open_file(f.unit, f.name, freefmt::Lock::exclusive);
 }
 
 void close_lo_hi() {
@@ -400,7 +400,7 @@ void close_lo_hi() {
 
 void open_lo_hi_dp() {
   freefmt::ActiveRoutine scope{"open_lo_hi_dp", source};
-  for (const WaveformFile& f : pulse_files) freefmt::open_file(f.unit, f.name);
+  for (const WaveformFile& f : pulse_files) freefmt::open_file(f.unit, f.name, freefmt::Lock::exclusive);
 }
 
 void close_lo_hi_dp() {

@@ -4,10 +4,12 @@ a very deep folder, two runs at once, parameters that overflow, control bytes
 in a file name. No file of the user's is ever damaged, and every run ends in
 a report or a stop of its own."""
 
+import fcntl
 import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import unittest
 from pathlib import Path
 
@@ -16,9 +18,10 @@ from harness import ProgramTest, program, skip_under_wine
 LABELS = "time V_sw V_bus V_load I_load I_hi I_lo"
 CONTROL = f"data.txt\n0\n{LABELS}\n"
 TABLE = "time\ta\tb\tc\td\te\tf\n0 1 2 3 4 5 6\n1e-6 1 2 3 4 5 6\n2e-6 2 2 3 4 5 6\n"
-PARAMETERS = ("6.0    vmax\n4.0e-8 deadt\n5.0e-9 t_rf\n60     freq_ac\n-90    phi0_deg\n"
-              "250000 freq\n0.01   num_cyc\n-9999  t_dp\n")  # 41 carrier periods
+PARAMETERS = ("6.0    vmax\n4.0e-8 deadt\n5.0e-9 t_rf\n6000   freq_ac\n-90    phi0_deg\n"
+              "250000 freq\n1      num_cyc\n-9999  t_dp\n")  # 41 carrier periods
 MAIN_FILES = ("ahi.txt", "alo.txt", "bhi.txt", "blo.txt")
+PULSE_FILES = ("alo1.txt", "alo2.txt", "ahi1.txt", "ahi2.txt", "blo1.txt", "blo2.txt", "bhi1.txt", "bhi2.txt")
 MAX_RECORD = 1 << 28
 # Built with the address sanitizer: its allocator ends the process itself
 # when memory runs out, and it needs far more address space than any limit.
@@ -189,6 +192,114 @@ class OutOfMemory(Attack):
         lines = proc.stderr.decode("latin-1").split("\r\n")
         self.assertEqual(lines[0], "runerr: severe (41): insufficient virtual memory")
         self.assertRegex(lines[1], r"^\d+ points kept from the table$")
+
+
+@skip_under_wine("named pipes of the Linux host")
+class NamedPipes(Attack):
+    """A named pipe is read to its writer's end, like any file."""
+
+    def pipe(self, name: str, content: bytes) -> threading.Thread:
+        path = self.dir / name
+        os.mkfifo(path)
+
+        def write():
+            with open(path, "wb") as f:
+                f.write(content)
+
+        writer = threading.Thread(target=write, daemon=True)
+        writer.start()
+        # Should the program never open the pipe, the writer is let go.
+        self.addCleanup(lambda: writer.is_alive() and os.close(os.open(path, os.O_RDONLY | os.O_NONBLOCK)))
+        return writer
+
+    def test_a_parameter_file_that_ends_early(self):
+        self.PROGRAM_ENV = "SINEPWM"
+        writer = self.pipe("input_fullbr.txt", b"6.0 vmax\n")
+        proc, left = self.run_shell('exec "$@"', timeout=30)
+        writer.join(5)
+        self.assertEqual(proc.returncode, 24, proc.stderr[:300])
+        self.assertEqual(proc.stderr.split(b"\r\n")[1], b"end of file after record 1 of unit 15")
+        self.assertTrue((self.dir / "input_fullbr.txt").is_fifo())
+        self.assertEqual(left, {})
+
+    def test_a_data_table_read_to_its_end(self):
+        self.PROGRAM_ENV = "HBLOSS"
+        plain = self.run_in({"input.txt": CONTROL, "data.txt": TABLE}, stdin=b"\n\n", dir=folder_in(self.dir))
+        writer = self.pipe("data.txt", TABLE.encode())
+        proc, _ = self.run_shell('exec "$@"', {"input.txt": CONTROL}, stdin=b"\n\n", timeout=30)
+        writer.join(5)
+        self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+        self.assertEqual(proc.stdout, plain.stdout)
+
+
+@skip_under_wine("a folder deeper than Linux paths reach")
+class DeepFolder(Attack):
+    """A folder whose absolute path is longer than the platform's paths: the
+    old content of a waveform file is cut through the open file."""
+
+    PROGRAM_ENV = "SINEPWM"
+
+    def test_waveform_files_in_a_folder_beyond_4095_bytes(self):
+        fd = os.open(self.dir, os.O_RDONLY | os.O_DIRECTORY)
+        for _ in range(22):  # 22 names of 200 characters
+            os.mkdir("d" * 200, dir_fd=fd)
+            inner = os.open("d" * 200, os.O_RDONLY | os.O_DIRECTORY, dir_fd=fd)
+            os.close(fd)
+            fd = inner
+        self.addCleanup(os.close, fd)
+
+        def put(name: str, content: bytes):
+            f = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644, dir_fd=fd)
+            os.write(f, content)
+            os.close(f)
+
+        def get(name: str) -> bytes:
+            f = os.open(name, os.O_RDONLY, dir_fd=fd)
+            content = b""
+            while chunk := os.read(f, 1 << 20):
+                content += chunk
+            os.close(f)
+            return content
+
+        put("input_fullbr.txt", PARAMETERS.encode())
+        for name in MAIN_FILES:
+            put(name, b"old content\n" * 10000)
+        proc = subprocess.run(program(self.PROGRAM_ENV), preexec_fn=lambda: os.fchdir(fd), input=b"\n",
+                              capture_output=True, timeout=120)
+        self.assertEqual(proc.returncode, 0, proc.stderr[:300])
+        reference = self.reference({"input_fullbr.txt": PARAMETERS})
+        for name in MAIN_FILES:
+            self.assertEqual(len(reference[name]), (6 + 5 * 40) * 44, name)
+            self.assertEqual(get(name), reference[name], name)
+
+
+@skip_under_wine("holds a lock of the Linux host")
+class TwoRunsAtOnce(Attack):
+    """A waveform file that another run holds ends the second run with
+    report 30 before it cuts any file."""
+
+    PROGRAM_ENV = "SINEPWM"
+
+    def test_a_held_waveform_file_is_refused_before_any_file_is_cut(self):
+        old = {name: f"old {name}\n".encode() for name in MAIN_FILES + PULSE_FILES}
+        with_pulses = PARAMETERS.replace("-9999  t_dp", "1e-8   t_dp")
+        for name, content in old.items():
+            (self.dir / name).write_bytes(content)
+        # Held as the first run holds it; blo.txt is the last file opened.
+        with open(self.dir / "blo.txt", "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            proc, left = self.run_shell('exec "$@"', {"input_fullbr.txt": with_pulses})
+        self.assertEqual(proc.returncode, 30, proc.stderr[:300])
+        lines = proc.stderr.decode("latin-1").split("\r\n")
+        self.assertEqual(lines[0], "runerr: severe (30): open failure, unit 504, file " + self.abspath("blo.txt"))
+        self.assertEqual(lines[1], "the file is locked by another run")
+        self.assertEqual(left, {"input_fullbr.txt": with_pulses.encode(), **old})
+
+    def test_a_finished_run_holds_nothing(self):
+        first = self.run_in({"input_fullbr.txt": PARAMETERS})
+        second = self.run_in()
+        self.assertEqual((first.status, second.status), (0, 0))
+        self.assertEqual(first.files, second.files)
 
 
 if __name__ == "__main__":
