@@ -3,12 +3,14 @@
 // stream's position on) are not disturbed.
 #include "freefmt/blocks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "freefmt/failure_report.h"
 #include "freefmt/file_table.h"
 #include "freefmt/platform.h"
+#include "freefmt/read_ahead.h"
 
 namespace freefmt {
 namespace {
@@ -40,9 +42,18 @@ std::size_t read_block(int unit, std::uint64_t offset, std::span<char> into) {
   if (file.stream == nullptr) detail::open_when_used(file, false);
   errno = 0;
   std::uint64_t here = 0;
-  if (!detail::position_of(file.stream, here) || !detail::seek_to(file.stream, offset)) {
-    refused(file, "seek to byte " + std::to_string(offset));
+  if (!detail::position_of(file.stream, here) && errno == ESPIPE) {
+    // A pipe: what the record block holds of it (its start, before any
+    // record is read) is all that can be read at a given byte.
+    const std::string_view held = detail::buffered_bytes(file, offset);
+    if (!held.empty()) {
+      const std::size_t got = std::min(held.size(), into.size());
+      std::copy_n(held.data(), got, into.data());
+      return got;
+    }
+    errno = ESPIPE;
   }
+  if (errno != 0 || !detail::seek_to(file.stream, offset)) refused(file, "seek to byte " + std::to_string(offset));
   std::size_t got = std::fread(into.data(), 1, into.size(), file.stream);
   if (got < into.size() && std::ferror(file.stream)) refused(file, "read at byte " + std::to_string(offset));
   // fread at the end of the file sets its end flag; records read later must

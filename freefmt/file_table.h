@@ -28,6 +28,7 @@ struct OpenFile {
   std::vector<char> in;
   std::size_t in_pos = 0;
   std::size_t in_end = 0;
+  std::uint64_t in_offset = 0;  // the byte of the file that in[0] holds
   bool in_at_end = false;
   bool nothing_read_yet = true;  // for the byte-order mark at the start of a file
   std::int64_t records_read = 0;

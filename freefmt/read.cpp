@@ -15,6 +15,7 @@
 #include "freefmt/failure_report.h"
 #include "freefmt/file_table.h"
 #include "freefmt/platform.h"
+#include "freefmt/read_ahead.h"
 
 namespace freefmt {
 namespace {
@@ -57,6 +58,7 @@ constexpr std::size_t whole_record = std::numeric_limits<std::size_t>::max();
 void refill(OpenFile& file) {
   if (file.in_pos > 0) {
     std::memmove(file.in.data(), file.in.data() + file.in_pos, file.in_end - file.in_pos);
+    file.in_offset += file.in_pos;
     file.in_end -= file.in_pos;
     file.in_pos = 0;
   }
@@ -460,6 +462,17 @@ ReadStatus read_values(OpenFile& file, std::span<const ReadItem> items, AtEnd at
 }
 
 }  // namespace
+
+namespace detail {
+
+std::string_view buffered_bytes(OpenFile& file, std::uint64_t offset) {
+  if (file.in_end == 0 && !file.in_at_end) refill(file);
+  if (offset < file.in_offset || offset - file.in_offset >= file.in_end) return {};
+  const auto at = static_cast<std::size_t>(offset - file.in_offset);
+  return {file.in.data() + at, file.in_end - at};
+}
+
+}  // namespace detail
 
 ReadStatus read_text_line(int unit, std::span<char> field, AtEnd at_end) {
   OpenFile& file = detail::file_for(unit);

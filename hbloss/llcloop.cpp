@@ -358,7 +358,7 @@ void llcloop() {
     RawSource raw(std::string(data_file_name), names, columns);
     every_run_reported = report_runs(raw, t1, data_file_name);
   } else {
-    TextTable table(data_file, names, columns);
+    TextTable table(names, columns);
     every_run_reported = report_runs(table, t1, data_file_name);
   }
 

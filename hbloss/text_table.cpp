@@ -13,9 +13,8 @@ SignalColumns from_column_numbers(const Columns& c) {
 
 }  // namespace
 
-TextTable::TextTable(const Text68& data_file, const TraceNames& names, const Columns& columns) {
+TextTable::TextTable(const TraceNames& names, const Columns& columns) {
   freefmt::ActiveRoutine scope{"TextTable", "text_table"};
-  freefmt::open_file(data_unit, std::string_view(data_file.data(), data_file.size()));
   std::size_t count = values_per_line;
   if (names.any_named) {
     std::string heading;

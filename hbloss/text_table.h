@@ -17,13 +17,14 @@ namespace hbloss {
 
 class TextTable final : public RunSource {
  public:
-  // Opens the table as file 192 and takes its heading line. With trace names
+  // Takes the heading line of the table open as file 192, which nothing has
+  // read yet (opened once only: a named pipe cannot be opened again). With trace names
   // (names.any_named), each record holds as many values as the heading has
   // names and each signal comes from the column of its name; a heading that
   // does not fit the names ends the run before any data row is read.
   // Otherwise each record holds seven values and `columns` (from 2 to 7)
   // say where the signals are.
-  TextTable(const Text68& data_file, const TraceNames& names, const Columns& columns);
+  TextTable(const TraceNames& names, const Columns& columns);
 
   bool next_run(std::optional<StepLine>& step) override;
   bool next_line(SignalLine& line) override;
