@@ -298,7 +298,8 @@ void RawRuns::check_plots() {
 }
 
 std::optional<RawFault> RawRuns::read_text_point(ByteLines& lines, std::int64_t& record, const RawPlot& plot,
-                                                 std::int64_t point, std::vector<double>& values, bool parse) {
+                                                 std::int64_t point, std::vector<double>& values, bool parse,
+                                                 bool& whole) {
   const std::size_t n = plot.names.size();
   auto where = [&] { return "record " + std::to_string(record) + " of " + unit_text(unit_); };
   auto at_end = [&]() -> RawFault {
@@ -322,10 +323,25 @@ std::optional<RawFault> RawRuns::read_text_point(ByteLines& lines, std::int64_t&
     return RawFault{freefmt::syntax_error, where() + ": value \"" + shown_token(token) + "\""};
   };
 
+  // A bad value leaves the point's lines in step: it is the fault to report,
+  // but the lines after it are still read (`whole`). Any other fault ends
+  // the reading at once; a bad value before it is still the first fault.
+  std::optional<RawFault> first;
+  auto stop = [&](RawFault fault) {
+    whole = false;
+    return first ? first : std::optional<RawFault>(std::move(fault));
+  };
+  auto take = [&](std::string_view token, double& x) {
+    std::optional<RawFault> fault = value(token, x);
+    if (!fault) return;
+    x = std::numeric_limits<double>::quiet_NaN();
+    if (!first) first = std::move(fault);
+  };
+  whole = true;
   std::string_view line;
   for (std::size_t k = 0; k < std::max<std::size_t>(n, 1); ++k) {
     do {
-      if (!lines.next(line)) return at_end();
+      if (!lines.next(line)) return stop(at_end());
       ++record;
     } while (blank_line(line));
     if (!parse) continue;
@@ -334,22 +350,22 @@ std::optional<RawFault> RawRuns::read_text_point(ByteLines& lines, std::int64_t&
     if (k == 0) {
       // The point's index, then the time.
       if (count != 2) {
-        return RawFault{freefmt::syntax_error,
-                        where() + ": wants the index and the time of point " + std::to_string(point + 1)};
+        return stop({freefmt::syntax_error,
+                     where() + ": wants the index and the time of point " + std::to_string(point + 1)});
       }
       const std::string_view index = tokens[0];
       if (!std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return RawFault{freefmt::syntax_error, where() + ": value \"" + shown_token(index) + "\""};
+        return stop({freefmt::syntax_error, where() + ": value \"" + shown_token(index) + "\""});
       }
-      if (auto fault = value(tokens[1], values[0])) return fault;
+      take(tokens[1], values[0]);
     } else {
       if (count != 1) {
-        return RawFault{freefmt::syntax_error, where() + ": wants one value of point " + std::to_string(point + 1)};
+        return stop({freefmt::syntax_error, where() + ": wants one value of point " + std::to_string(point + 1)});
       }
-      if (auto fault = value(tokens[0], values[k])) return fault;
+      take(tokens[0], values[k]);
     }
   }
-  return std::nullopt;
+  return first;
 }
 
 void RawRuns::survey_text_plot(RawPlot& plot, std::size_t index, bool usable, ByteLines& lines, std::int64_t& record,
@@ -364,11 +380,15 @@ void RawRuns::survey_text_plot(RawPlot& plot, std::size_t index, bool usable, By
   for (std::int64_t p = 0; p < plot.points; ++p) {
     const std::uint64_t at = lines.offset();
     const std::int64_t at_record = record;
-    fault = read_text_point(lines, record, plot, p, values, usable);
-    if (fault) {
+    bool whole = true;
+    fault = read_text_point(lines, record, plot, p, values, usable, whole);
+    if (fault && !whole) {
+      // The rest of the file cannot be read in step: the runs end here.
       run.ends_in_fault = true;
       break;
     }
+    // A bad value is met again when the run is read, and reported there.
+    fault.reset();
     if (!usable) continue;
     const double t = std::fabs(values[0]);
     note_time(values[0]);
@@ -596,9 +616,10 @@ RawRow RawRuns::row_of_values(const std::vector<double>& values) {
 bool RawRuns::next_row(RawRow& row) {
   const Run& run = runs_[current_];
   const RawPlot& plot = plots_[run.plot];
+  bool whole = true;
   if (run.drop_second && next_ == run.first + 1) {
     if (plot.ascii) {
-      if (auto fault = read_text_point(lines_, record_, plot, next_, values_, true)) {
+      if (auto fault = read_text_point(lines_, record_, plot, next_, values_, true, whole)) {
         freefmt::fail_report_with(fault->report, unit_, fault->diagnosis);
       }
     }
@@ -609,7 +630,7 @@ bool RawRuns::next_row(RawRow& row) {
     return false;
   }
   if (plot.ascii) {
-    if (auto fault = read_text_point(lines_, record_, plot, next_, values_, true)) {
+    if (auto fault = read_text_point(lines_, record_, plot, next_, values_, true, whole)) {
       freefmt::fail_report_with(fault->report, unit_, fault->diagnosis);
     }
     note_time(values_[0]);
@@ -628,9 +649,10 @@ RawRow RawRuns::last_row() {
   if (run.count == 0) return RawRow{};
   if (plot.ascii) {
     ByteLines lines(unit_, run.last_offset, size_, ByteLines::Width::bytes8);
+    bool whole = true;
     std::int64_t record = run.last_record;
     std::vector<double> values(plot.names.size());
-    if (auto fault = read_text_point(lines, record, plot, 0, values, true)) {
+    if (auto fault = read_text_point(lines, record, plot, 0, values, true, whole)) {
       freefmt::fail_report_with(fault->report, unit_, fault->diagnosis);
     }
     return row_of_values(values);

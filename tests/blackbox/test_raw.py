@@ -11,6 +11,7 @@ import rawfiles as rf
 from harness import records
 from test_hbloss import (BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control, ref_points,
                          ref_results, report)
+from test_hbloss_runs import NO_REPORT, rows_of
 
 NAMES = ["time", "V(sw)", "V(bus)", "V(out)", "Ix(U2:D)", "Ix(U1:D)", "I(Rload)"]
 # Different values in every trace; 0.1 and 1/3 are not 4-byte floats, so the
@@ -136,6 +137,186 @@ class TimeAndCompression(RawTest):
         data = rf.ltspice_binary(NAMES, ROWS[:1], "real forward")
         run = self.run_raw(data)
         self.assertEqual(run.stdout, BANNER + records(NOTE.format("sim.raw")) + LOCATE_LINES)
+        self.assertEqual(run.status, 1)
+
+
+def runs_of_rows(lengths, seed=0):
+    """Runs of the given lengths, each starting at time 0 as the simulator's
+    steps do, with values in float32 range and different in every run."""
+    runs = []
+    for k, n in enumerate(lengths):
+        rows = rows_of(seed * 10 + k, n)
+        runs.append([(0.0,) + rows[0][1:]] + rows[1:])
+    return runs
+
+
+def run_blocks(runs, t1, steps):
+    """The step line and the report of each run (rows as the reader gets them)."""
+    out = b""
+    for step, rows in zip(steps, runs):
+        out += records((" " + step).encode("utf-8"))
+        points = ref_points(rows, t1)
+        out += report(ref_results(points, t1)) if len(points) >= 2 else records(NO_REPORT)
+    return out
+
+
+def every_run_reported(runs, t1):
+    return all(len(ref_points(rows, t1)) >= 2 for rows in runs)
+
+
+class SteppedFiles(RawTest):
+    def test_a_stepped_file_splits_into_runs_where_the_time_starts_again(self):
+        runs = runs_of_rows([5, 9, 2, 6])
+        t1 = runs[0][2][0]
+        flat = [r for run in runs for r in run]
+        # LTspice IV writes the first point of a step twice; that repeat goes.
+        repeated = runs[0] + [runs[1][0]] + runs[1] + [runs[2][0]] + runs[2] + runs[3]
+        steps = [f"Step Information: (Run: {k + 1}/4)" for k in range(4)]
+        cases = [
+            ("XVII binary", rf.ltspice_binary(NAMES, flat, "real forward nocompression stepped"), rf.stored(flat)),
+            ("IV binary with repeated first points",
+             rf.ltspice_binary(NAMES, repeated, "real forward stepped", utf16=False), rf.stored(flat)),
+            ("fast access", rf.ltspice_binary(NAMES, flat, "real forward fastaccess nocompression stepped"),
+             rf.stored(flat)),
+            ("text", rf.ltspice_text(NAMES, repeated, "real forward stepped"), ascii_values(flat)),
+        ]
+        for case, data, values in cases:
+            with self.subTest(case):
+                run = self.run_raw(data, t1=repr(t1), dir=self.folder(case))
+                split, start = [], 0
+                for rows in runs:
+                    split.append(values[start:start + len(rows)])
+                    start += len(rows)
+                self.assertEqual(run.stdout, BANNER + run_blocks(split, t1, steps)
+                                 + records(" Runs written to sim.raw.runs.csv") + CLOSING)
+                self.assertFalse(every_run_reported(split, t1))  # the run of two points starts before t1
+                self.assertEqual(run.status, 1, run.stderr)
+                self.assertEqual(run.files["sim.raw.runs.csv"].split(b"\r\n")[0],
+                                 b"run,loss_lo_W,loss_hi_W,load_W,loss_percent")
+
+    def test_a_point_repeated_later_in_a_run_or_unstepped_is_kept(self):
+        rows = rf.stored(runs_of_rows([4])[0])
+        doubled = rows[:2] + [rows[1]] + rows[2:]
+        for case, flags in [("stepped", "real forward nocompression stepped"),
+                            ("not stepped", "real forward nocompression")]:
+            with self.subTest(case):
+                first_doubled = [rows[0]] + rows
+                run = self.run_raw(rf.ltspice_binary(NAMES, first_doubled, flags), dir=self.folder(case + "1"))
+                kept = rows if case == "stepped" else first_doubled
+                body = run.stdout[len(BANNER):]
+                self.assertIn(report(ref_results(ref_points(kept, 0.0), 0.0)), body)
+                run = self.run_raw(rf.ltspice_binary(NAMES, doubled, flags), dir=self.folder(case + "2"))
+                self.assertIn(report(ref_results(ref_points(doubled, 0.0), 0.0)), run.stdout)
+
+    def test_one_stepped_run_is_a_step_block(self):
+        rows = runs_of_rows([5])
+        run = self.run_raw(rf.ltspice_binary(NAMES, rows[0], "real forward nocompression stepped"))
+        self.assertEqual(run.stdout, BANNER + run_blocks([rf.stored(rows[0])], 0.0, ["Step Information: (Run: 1/1)"])
+                         + records(" Runs written to sim.raw.runs.csv") + CLOSING)
+
+    def test_step_lines_from_the_log_in_its_encodings(self):
+        runs = runs_of_rows([4, 3, 5], seed=3)
+        data = rf.ltspice_binary(NAMES, [r for run in runs for r in run], "real forward nocompression stepped")
+        values = [rf.stored(r) for r in runs]
+        log_lines = ["Circuit: * C:\\sims\\halfbridge.asc", "", ".step rload=5 c=47µ", ".step rload=10 c=47µ",
+                     ".step rload=20 c=47µ", "Date: Mon Dec 21 10:00:00 2026"]
+        text = "\r\n".join(log_lines) + "\r\n"
+        named = [f"Step Information: rload={r} c=47µ  (Run: {k + 1}/3)" for k, r in enumerate((5, 10, 20))]
+        plain = [f"Step Information: (Run: {k + 1}/3)" for k in range(3)]
+        cases = [
+            ("UTF-16LE", text.encode("utf-16-le"), named),
+            ("UTF-16LE with a byte-order mark", b"\xff\xfe" + text.encode("utf-16-le"), named),
+            ("UTF-8", text.encode("utf-8"), named),
+            ("Windows-1252", text.encode("cp1252"), named),
+            ("fewer .step lines than runs", "\r\n".join(log_lines[:4]).encode(), plain),
+            (".step lines of another run", (text + ".step rload=40 c=47µ\r\n").encode(), plain),
+        ]
+        for case, log, steps in cases:
+            with self.subTest(case):
+                run = self.run_raw(data, name="sweep.raw", dir=self.folder(case), extra={"sweep.log": log})
+                self.assertEqual(run.stdout, BANNER + run_blocks(values, 0.0, steps)
+                                 + records(" Runs written to sweep.raw.runs.csv") + CLOSING)
+                self.assertEqual(run.status, 0, run.stderr)
+                if steps is named:
+                    csv = run.files["sweep.raw.runs.csv"].decode("utf-8").split("\r\n")
+                    self.assertEqual(csv[0], "run,rload,c,loss_lo_W,loss_hi_W,load_W,loss_percent")
+                    self.assertTrue(csv[2].startswith("2,10,47µ,"), csv[2])
+
+    def test_no_log_is_made_when_there_is_none(self):
+        runs = runs_of_rows([3, 3])
+        run = self.run_raw(rf.ltspice_binary(NAMES, [r for x in runs for r in x], "real forward stepped"))
+        self.assertNotIn("sim.log", run.files)
+        self.assertEqual(run.status, 0, run.stderr)
+
+    def test_ngspice_plots_are_runs(self):
+        runs = runs_of_rows([4, 6, 3], seed=7)
+        steps = [f"Step Information: (Run: {k + 1}/3)" for k in range(3)]
+        op = (NAMES[1:], [runs[0][0][1:]], "Operating Point")
+        cases = [
+            ("binary", rf.ngspice_binary([op] + [(NAMES, r) for r in runs]), runs),
+            ("text of write", rf.ngspice_text([(NAMES, r) for r in runs] + [op]), [ascii_values(r) for r in runs]),
+            ("text of the batch writer", rf.ngspice_text([(NAMES, r) for r in runs], writer="batch"),
+             [ascii_values(r) for r in runs]),
+        ]
+        for case, data, values in cases:
+            with self.subTest(case):
+                run = self.run_raw(data, dir=self.folder(case))
+                self.assertEqual(run.stdout, BANNER + run_blocks(values, 0.0, steps)
+                                 + records(" Runs written to sim.raw.runs.csv") + CLOSING)
+
+    def test_a_fault_in_a_later_run_of_a_text_file_comes_after_the_blocks_before(self):
+        runs = runs_of_rows([4, 5, 3], seed=5)
+        good = rf.ltspice_text(NAMES, [r for x in runs for r in x], "real forward stepped")
+        lines = good.split(b"\r\n")
+        first = lines.index(b"Values:") + 1
+        bad_record = first + 7 * 6 + 3  # in point 7, the third of run 2
+        lines[bad_record] = b"\t1.0.0"
+        run = self.run_raw(b"\r\n".join(lines))
+        block = run_blocks([ascii_values(runs[0])], 0.0, ["Step Information: (Run: 1/3)"])
+        self.assert_failure(run, 59, f'record {bad_record + 1} of unit 192: value "1.0.0"', stdout=BANNER + block)
+        self.assertNotIn("sim.raw.runs.csv", run.files)
+
+        plots = rf.ngspice_text([(NAMES, r) for r in runs])
+        broken = plots.replace(b"No. Points: 3\n", b"No. Points: x\n")
+        run = self.run_raw(broken, dir=self.folder("later header"))
+        blocks = run_blocks([ascii_values(r) for r in runs[:2]], 0.0,
+                            ["Step Information: (Run: 1/2)", "Step Information: (Run: 2/2)"])
+        self.assert_failure(run, 59, 'header line 6 of plot 3 of unit 192: wants a count after "No. Points:", '
+                                     'read "No. Points: x"', stdout=BANNER + blocks)
+
+
+class TraceNames(RawTest):
+    LABELS = "time V_sw=v(SW) V_bus=V(bus) V_load=V(out,0x) I_lo=Ix(U2:D) I_hi=ix(u1:d) I_load=I(Rload)"
+
+    def test_names_pick_their_variables_and_v_a_b_is_a_difference(self):
+        names = ["time", "V(0x)", "I(Rload)", "V(out)", "Ix(U1:D)", "V(sw)", "V(bus)", "Ix(U2:D)"]
+        rows = [(r[0], -1.0 + k, r[6], r[3], r[5], r[1], r[2], r[4]) for k, r in enumerate(ROWS)]
+        for case, data, values in [
+            ("ngspice binary", rf.ngspice_binary([(names, rows)]), rows),
+            ("LTspice binary", rf.ltspice_binary(names, rows), rf.stored(rows)),
+            ("ngspice text", rf.ngspice_text([(names, rows)]), ascii_values(rows)),
+        ]:
+            with self.subTest(case):
+                run = self.run_raw(data, labels=self.LABELS, dir=self.folder(case))
+                # V_load = V(out) - V(0x), each a double before the difference.
+                mapped = [(v[0], v[5], v[6], v[3] - v[1], v[7], v[4], v[2]) for v in values]
+                self.assert_report(run, expected(mapped))
+
+    def test_a_text_table_read_by_name_takes_v_a_b_too(self):
+        heading = "time\tV(0x)\tI(Rload)\tV(out)\tIx(U1:D)\tV(sw)\tV(bus)\tIx(U2:D)"
+        rows = [(r[0], -1.0 + k, r[6], r[3], r[5], r[1], r[2], r[4]) for k, r in enumerate(ROWS)]
+        table = records(heading, *("\t".join(repr(v) for v in r) for r in rows))
+        run = self.run_raw(table, labels=self.LABELS, name="sim.txt")
+        self.assert_report(run, expected([(v[0], v[5], v[6], v[3] - v[1], v[7], v[4], v[2]) for v in rows]))
+
+    def test_names_the_file_does_not_hold(self):
+        data = rf.ngspice_binary([(NAMES, ROWS)])
+        labels = "time V_sw=V(sw) V_bus=V(nbus) V_load=V(out,gnd) I_lo=Ix(U2:D) I_hi=Ix(U1:D) I_load=I(Rload)"
+        run = self.run_raw(data, labels=labels)
+        held = " time V(sw) V(bus) V(out) Ix(U2:D) Ix(U1:D) I(Rload)"
+        self.assertEqual(run.stdout, BANNER + records(
+            " Trace V(nbus) of label V_bus is not in the variables of sim.raw:" + held,
+            " Trace V(out,gnd) of label V_load is not in the variables of sim.raw:" + held))
         self.assertEqual(run.status, 1)
 
 
