@@ -1,0 +1,175 @@
+#include "hbloss/raw_header.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "hbloss/text_encoding.h"
+
+namespace hbloss {
+namespace {
+
+using namespace std::string_view_literals;
+
+TEST(BeginsRawHeader, TitleIn8BitOrUtf16WithOrWithoutMark) {
+  struct Case {
+    std::string_view bytes;
+    bool raw, utf16;
+    std::size_t skip;
+  } cases[] = {
+      {"Title: * x.asc\n", true, false, 0},
+      {"T\0i\0t\0l\0e\0:\0 \0"sv, true, true, 0},
+      {"\xFF\xFET\0i\0t\0l\0e\0:\0"sv, true, true, 2},
+      {"\xEF\xBB\xBFTitle: x"sv, false, false, 0},  // a UTF-8 mark: a text table
+      {"time\tV(a)\n", false, false, 0},
+      {" Title:", false, false, 0},
+      {"Title", false, false, 0},
+      {"\xFF\xFE", false, false, 0},
+      {"", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    bool utf16 = true;
+    std::size_t skip = 99;
+    EXPECT_EQ(begins_raw_header(c.bytes, utf16, skip), c.raw) << c.bytes;
+    EXPECT_EQ(utf16, c.utf16) << c.bytes;
+    EXPECT_EQ(skip, c.skip) << c.bytes;
+  }
+}
+
+// Feeds lines until the marker; the fault, if any.
+std::optional<RawFault> parse(const std::vector<std::string_view>& lines, RawPlot& plot, bool& done) {
+  RawHeaderParser parser("unit 192", plot);
+  done = false;
+  std::int64_t number = 0;
+  for (std::string_view line : lines) {
+    if (auto fault = parser.take(line, ++number, done)) return fault;
+    if (done) return std::nullopt;
+  }
+  return parser.ended_early();
+}
+
+TEST(RawHeaderParser, ReadsWhatTheDataNeedAndPassesOverTheRest) {
+  RawPlot plot;
+  bool done = false;
+  auto fault =
+      parse({"Title: * C:\\sims\\hb.asc", "Date: Wed Aug  9 21:46:52 2023", "Plotname: Transient Analysis",
+             "Flags: real double  forward\tstepped fastaccess", "No. Variables:\t 3 ", "No. Points:         1042",
+             "Offset:   0.0000000000000000e+000", "Command: Linear Technology Corporation LTspice XVII",
+             "Backannotation: u1 1 2 3", "Dimensions: 4", "Variables:", "\t0\ttime\ttime",
+             "\t1\tV(out)\tvoltage\tmin=0\tcolor=red", "\t2\tIx(U1:D)", "Binary: "},
+            plot, done);
+  ASSERT_FALSE(fault) << fault->diagnosis;
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(plot.transient);
+  EXPECT_TRUE(plot.ltspice);
+  EXPECT_TRUE(plot.double_values && plot.fastaccess && plot.stepped);
+  EXPECT_FALSE(plot.complex || plot.nocompression || plot.ascii);
+  EXPECT_EQ(plot.points, 1042);
+  EXPECT_EQ(plot.names, (std::vector<std::string>{"time", "V(out)", "Ix(U1:D)"}));
+  EXPECT_EQ(plot.point_bytes(), 24u);
+}
+
+TEST(RawHeaderParser, ValuesLtspiceCaseAndByteCounts) {
+  RawPlot plot;
+  bool done = false;
+  ASSERT_FALSE(parse({"Title: x", "Plotname: AC Analysis", "Flags: complex forward log", "No. Variables: 2",
+                      "No. Points: 5     ", "Command: Analog Devices Inc. ltSPICE",
+                      "Variables:", "\t0\tfrequency\tfrequency", "\t1\tV(out)\tvoltage", "Values:"},
+                     plot, done));
+  EXPECT_TRUE(plot.ascii && plot.complex && plot.ltspice);
+  EXPECT_FALSE(plot.transient);
+  EXPECT_EQ(plot.point_bytes(), 32u);
+
+  RawPlot single;
+  ASSERT_FALSE(parse({"Flags: real", "No. Variables: 3", "No. Points: 1", "Command: LTspice",
+                      "Variables:", "\t0\ttime\ttime", "\t1\ta\tvoltage", "\t2\tb\tvoltage", "Binary:"},
+                     single, done));
+  EXPECT_EQ(single.point_bytes(), 8u + 4 + 4);  // the time 8 bytes, the traces 4
+
+  RawPlot ngspice;
+  ASSERT_FALSE(parse({"Flags: real", "No. Variables: 3", "No. Points: 1", "Variables:", "\t0\ttime\ttime",
+                      "\t1\ta\tvoltage", "\t2\tb\tvoltage", "Binary:"},
+                     ngspice, done));
+  EXPECT_FALSE(ngspice.ltspice);
+  EXPECT_EQ(ngspice.point_bytes(), 24u);
+}
+
+TEST(RawHeaderParser, Faults) {
+  struct Case {
+    std::vector<std::string_view> lines;
+    freefmt::Report report;
+    std::string_view diagnosis;
+  } cases[] = {
+      {{"Title: x", "No. Variables: 1", "No. Points: 1", "Variables:", "\t0\ttime\ttime"},
+       freefmt::end_of_file_during_read,
+       "header of unit 192: ends without a \"Binary:\" or \"Values:\" line"},
+      {{"No. Variables: 1", "Variables:", "\t0\ttime\ttime", "Binary:"},
+       freefmt::syntax_error,
+       "header of unit 192: no \"No. Points:\" line"},
+      {{"No. Points: 1", "Variables:", "\t0\ttime\ttime", "Binary:"},
+       freefmt::syntax_error,
+       "header of unit 192: no \"No. Variables:\" line"},
+      {{"No. Points: 1 2"},
+       freefmt::syntax_error,
+       "header line 1 of unit 192: wants a count after \"No. Points:\", read \"No. Points: 1 2\""},
+      {{"No. Points:"},
+       freefmt::syntax_error,
+       "header line 1 of unit 192: wants a count after \"No. Points:\", read \"No. Points:\""},
+      {{"x", "No. Variables: +1"},
+       freefmt::syntax_error,
+       "header line 2 of unit 192: wants a count after \"No. Variables:\", read \"No. Variables: +1\""},
+      {{"No. Points: 99999999999999999999"},
+       freefmt::syntax_error,
+       "header line 1 of unit 192: wants a count after \"No. Points:\", read \"No. Points: 99999999999999999999\""},
+      {{"Variables:", "\t0\ttime\ttime", "0\tV(a)"},
+       freefmt::syntax_error,
+       "header line 3 of unit 192: wants \"<TAB><index><TAB><name>[<TAB><type>]\", read \"0<TAB>V(a)\""},
+      {{"Variables:", "\t0\t\ttime"},
+       freefmt::syntax_error,
+       "header line 2 of unit 192: wants \"<TAB><index><TAB><name>[<TAB><type>]\", read \"<TAB>0<TAB><TAB>time\""},
+      {{"Variables:", "\t 0\ttime"},
+       freefmt::syntax_error,
+       "header line 2 of unit 192: wants \"<TAB><index><TAB><name>[<TAB><type>]\", read \"<TAB> 0<TAB>time\""},
+      {{"Variables:", "\tx\ttime"},
+       freefmt::syntax_error,
+       "header line 2 of unit 192: wants \"<TAB><index><TAB><name>[<TAB><type>]\", read \"<TAB>x<TAB>time\""},
+      {{"No. Variables: 2", "No. Points: 1", "Variables:", "\t0\ttime\ttime", "Binary:"},
+       freefmt::syntax_error,
+       "header of unit 192: \"No. Variables:\" gives 2, \"Variables:\" lists 1"},
+  };
+  for (const Case& c : cases) {
+    RawPlot plot;
+    bool done = false;
+    std::optional<RawFault> fault = parse(c.lines, plot, done);
+    ASSERT_TRUE(fault) << c.diagnosis;
+    EXPECT_EQ(fault->report, c.report) << c.diagnosis;
+    EXPECT_EQ(fault->diagnosis, c.diagnosis);
+  }
+}
+
+TEST(TextEncoding, Utf16AndWindows1252BecomeUtf8) {
+  std::string out;
+  append_utf16le_as_utf8("V\0(\0\xB5\0\xAC\x20=\xD8\x00\xDE)\0"sv, out);  // V(µ€😀)
+  EXPECT_EQ(out, "V(\xC2\xB5\xE2\x82\xAC\xF0\x9F\x98\x80)");
+  out.clear();
+  append_utf16le_as_utf8("\x00\xD8x\0\x00\xDC!"sv, out);  // lone surrogates, an odd last byte
+  EXPECT_EQ(out, "\xEF\xBF\xBDx\xEF\xBF\xBD");
+  out.clear();
+  append_cp1252_as_utf8("50\xB5 \x80 \x81 \x9F", out);
+  EXPECT_EQ(out, "50\xC2\xB5 \xE2\x82\xAC \xC2\x81 \xC5\xB8");
+}
+
+TEST(TextEncoding, WellFormedUtf8) {
+  EXPECT_TRUE(is_utf8(""));
+  EXPECT_TRUE(is_utf8("c=47\xC2\xB5 \xE2\x82\xAC \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(is_utf8("c=47\xB5"));          // Windows-1252
+  EXPECT_FALSE(is_utf8("\xC0\xAF"));          // over-long
+  EXPECT_FALSE(is_utf8("\xED\xA0\x80"));      // a surrogate
+  EXPECT_FALSE(is_utf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
+  EXPECT_FALSE(is_utf8("\xE2\x82"));          // cut
+  EXPECT_TRUE(same_ignoring_case("V(Out)", "v(OUT)"));
+  EXPECT_FALSE(same_ignoring_case("\xC3\xA9", "\xC3\x89"));  // ASCII letters only
+}
+
+}  // namespace
+}  // namespace hbloss
