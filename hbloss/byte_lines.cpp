@@ -30,7 +30,8 @@ const char* ByteLines::find_line_end(std::size_t from) const {
 }
 
 // Moves the unread part to the front of the block and reads behind it; the
-// block grows when a single line fills it. False when nothing more came.
+// block grows when a single line fills it. It is never larger than what is
+// left of the file. False when nothing more came.
 bool ByteLines::refill() {
   if (pos_ > 0) {
     std::memmove(block_.data(), block_.data() + pos_, filled_ - pos_);
@@ -38,20 +39,21 @@ bool ByteLines::refill() {
     block_start_ += pos_;
     pos_ = 0;
   }
-  if (block_.size() < block_bytes) block_.resize(block_bytes);
+  const std::uint64_t at = block_start_ + filled_;
+  if (at >= end_) return false;
+  const std::uint64_t wanted = filled_ + (end_ - at);  // the rest of the file from the block's start
+  const std::size_t room = wanted < block_bytes ? static_cast<std::size_t>(wanted) : block_bytes;
+  if (block_.size() < room) block_.resize(room);
   if (filled_ == block_.size()) {
     if (block_.size() >= longest_line) {
       too_long_ = true;
       return false;
     }
-    block_.resize(block_.size() * 2);
+    const std::size_t doubled = block_.size() * 2;
+    block_.resize(wanted < doubled ? static_cast<std::size_t>(wanted) : doubled);
   }
-  const std::uint64_t at = block_start_ + filled_;
-  if (at >= end_) return false;
-  const std::uint64_t left = end_ - at;
-  std::size_t room = block_.size() - filled_;
-  if (left < room) room = static_cast<std::size_t>(left);
-  const std::size_t got = freefmt::read_block(unit_, at, std::span<char>(block_.data() + filled_, room));
+  const std::size_t got =
+      freefmt::read_block(unit_, at, std::span<char>(block_.data() + filled_, block_.size() - filled_));
   filled_ += got;
   return got > 0;
 }

@@ -126,6 +126,13 @@ double decode(const char* p, std::uint64_t width) {
   return d;
 }
 
+// Room for a block of the plot's data: at most block_bytes, no more than the
+// data hold, and one point at least.
+std::size_t block_for(const RawPlot& plot) {
+  const std::uint64_t data = static_cast<std::uint64_t>(plot.points) * plot.point_bytes();
+  return static_cast<std::size_t>(std::max<std::uint64_t>(std::min<std::uint64_t>(data, block_bytes), 16));
+}
+
 }  // namespace
 
 bool RawRuns::starts_raw(int unit) {
@@ -350,8 +357,8 @@ std::optional<RawFault> RawRuns::read_text_point(ByteLines& lines, std::int64_t&
     if (k == 0) {
       // The point's index, then the time.
       if (count != 2) {
-        return stop({freefmt::syntax_error,
-                     where() + ": wants the index and the time of point " + std::to_string(point + 1)});
+        return stop(
+            {freefmt::syntax_error, where() + ": wants the index and the time of point " + std::to_string(point + 1)});
       }
       const std::string_view index = tokens[0];
       if (!std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -433,7 +440,7 @@ void RawRuns::scan_binary_times(std::size_t plot_index, bool split) {
   // Whole points while they fit in a block, else the time alone of each.
   const std::uint64_t rows_per_read = stride <= block_bytes ? block_bytes / stride : 1;
   const std::uint64_t read_bytes = stride <= block_bytes ? stride : 8;
-  block_.resize(std::max<std::size_t>(block_.size(), block_bytes));
+  block_.resize(std::max(block_.size(), block_for(plot)));
   block_first_ = -1;  // the main pass's block is not kept
 
   Run run;
@@ -532,7 +539,8 @@ bool RawRuns::next_run() {
     slot_of_var_.assign(plot.names.size(), TraceSource::none);
     for (std::size_t k = 0; k < slots_.size(); ++k) slot_of_var_[slots_[k]] = k;
     whole_points_ = !plot.fastaccess && plot.point_bytes() <= block_bytes;
-    block_.resize(std::max<std::size_t>(block_.size(), block_bytes));
+    // Variables read one by one have an area each of a whole block.
+    block_.resize(std::max(block_.size(), whole_points_ ? block_for(plot) : block_bytes));
   }
   rewind();
   return true;

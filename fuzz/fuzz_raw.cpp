@@ -1,0 +1,90 @@
+// The raw-file reader on arbitrary bytes as a file. Every input either ends
+// the run the way a bad file may (exit status 1 after a console line, or
+// failure report 24, 59 or 64), or gives runs whose rows hold up:
+//  - every time is |t| (not below zero; NaN only where the file holds NaN);
+//  - the last row that last_row() reads is the run's last row;
+//  - a run read again after rewind() gives the same rows, bit for bit.
+// The first byte picks the variable read as each signal, so that fast-access
+// areas, differences and the rows of long points are all reached.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "freefmt/files.h"
+#include "fuzz/fuzz_support.h"
+#include "hbloss/raw_runs.h"
+
+namespace {
+
+using fuzz::finding;
+using fuzz::RunEnded;
+using hbloss::RawRow;
+using hbloss::RawRuns;
+
+constexpr int unit = 192;
+constexpr std::size_t max_rows = 200'000;  // rows looked at per input: enough, and keeps each input fast
+
+bool same_bits(const RawRow& a, const RawRow& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
+
+void read_through(std::uint8_t choice) {
+  if (!RawRuns::starts_raw(unit)) return;
+  RawRuns raw(unit, "fuzz.raw");
+  for (std::size_t plot = 0; plot < raw.plot_count(); ++plot) {
+    const std::size_t n = raw.plot_names(plot).size();
+    hbloss::RowSources sources;
+    for (std::size_t k = 1; k < sources.size(); ++k) {
+      sources[k].variable = (k + choice) % n;
+      if ((choice >> (k % 8)) & 1) sources[k].minus = (k * 7 + choice) % n;
+    }
+    raw.set_sources(plot, sources);
+  }
+  std::size_t looked_at = 0;
+  while (raw.next_run()) {
+    const RawRow last = raw.last_row();
+    std::vector<RawRow> rows;
+    RawRow row;
+    while (looked_at < max_rows && raw.next_row(row)) {
+      ++looked_at;
+      if (row[0] < 0.0 || std::signbit(row[0])) finding("a time below zero reached a row");
+      rows.push_back(row);
+    }
+    if (looked_at >= max_rows) return;
+    if (!rows.empty() && !same_bits(rows.back(), last)) finding("last_row() is not the run's last row");
+    raw.rewind();
+    for (const RawRow& first_time : rows) {
+      if (!raw.next_row(row) || !same_bits(row, first_time)) finding("a run read again gives other rows");
+    }
+    if (raw.next_row(row)) finding("a run read again gives more rows");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::prepare();
+  // The console lines of unusable files are the program's own output, not
+  // findings.
+  if (std::freopen("/dev/null", "w", stdout) == nullptr) finding("cannot silence stdout");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  fuzz::write_scratch(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  try {
+    freefmt::open_file(unit, fuzz::scratch_path());
+    read_through(data[0]);
+    freefmt::close_file(unit);
+  } catch (const RunEnded& e) {
+    if (e.status != 1 && e.status != 24 && e.status != 59 && e.status != 64) {
+      finding("the run ended with status " + std::to_string(e.status));
+    }
+  }
+  return 0;
+}
