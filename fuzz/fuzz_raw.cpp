@@ -8,10 +8,10 @@
 // areas, differences and the rows of long points are all reached.
 #include <unistd.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +30,12 @@ using hbloss::RawRuns;
 constexpr int unit = 192;
 constexpr std::size_t max_rows = 200'000;  // rows looked at per input: enough, and keeps each input fast
 
-bool same_bits(const RawRow& a, const RawRow& b) { return std::memcmp(a.data(), b.data(), sizeof a) == 0; }
+bool same_bits(const RawRow& a, const RawRow& b) {
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    if (std::bit_cast<std::uint64_t>(a[k]) != std::bit_cast<std::uint64_t>(b[k])) return false;
+  }
+  return true;
+}
 
 void read_through(std::uint8_t choice) {
   if (!RawRuns::starts_raw(unit)) return;

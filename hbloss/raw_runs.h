@@ -99,8 +99,7 @@ class RawRuns {
   std::size_t source_index(std::size_t plot) const;
 
   std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, const RawPlot& plot,
-                                          std::int64_t point, std::vector<double>& values, bool parse,
-                                          bool& whole);
+                                          std::int64_t point, std::vector<double>& values, bool parse, bool& whole);
   void load_block(std::int64_t row);
   double binary_value(std::size_t variable, std::int64_t row);
   void read_exact(std::uint64_t offset, char* into, std::size_t bytes);
