@@ -209,8 +209,40 @@ struct Carrier {
   std::int32_t num_cut;
 };
 
+// Ends the run as the parameter check does when a derived value is not a
+// finite number, or, for one the solver divides by, is not above 0.
+void check_derived(std::string_view name, double value, bool divides = false) {
+  if (!std::isfinite(value)) reject_parameter(name, value, "must be a finite number");
+  if (divides && !(value > 0.0)) reject_parameter(name, value, "must be above 0");
+}
+
+// Parameters within their bounds can still overflow (a vmax of 1e303 makes
+// sl0 infinite) or underflow (half of the smallest vmax is 0): every value
+// the waveforms are made from is checked before any file is opened, so that
+// no waveform file ever holds a NaN or an infinity.
+void check_derived_values(const Carrier& c, const double& sl0, const double& ddv) {
+  check_derived("vamp", c.vamp, true);
+  check_derived("per_sw", c.per_sw, true);
+  check_derived("sl0", sl0);
+  check_derived("ddv", ddv);
+  check_derived("y10", c.y10);
+  check_derived("y20", c.y20);
+  // The slope of the carrier's halves, as sine_int forms it.
+  check_derived("sl", (c.y20 - c.y10) / (c.per_sw * 0.5));
+  if (idp == 1) check_derived("t_dp_n", t_dp_n);
+  if (c.num_cut < 1) return;
+  // The time of the last point written: the end of the last period, or
+  // later when a dead-time pulse falls after it (by less than the pulse, its
+  // edge and the dead time).
+  const double last_start = c.per_sw * (c.num_cut - 1);
+  const double t_end = idp == 1 ? last_start + (((1.0 + deadt_n) + t_dp_n) + t_rf_n) * c.per_sw : last_start + c.per_sw;
+  check_derived("t_end", t_end);
+  // The reference's phase there: sine_int takes the sine of it.
+  check_derived("phi(t_end)", c.freq_ac * 2.0 * pi * t_end + c.phi0_deg * pi / 180.0);
+}
+
 // The carrier and the run-wide fractions of the period (deadt_n, t_rf_n,
-// t_dp_n and idp).
+// t_dp_n and idp), checked.
 Carrier derive_values(const Parameters& p) {
   const double vamp = p.vmax * 0.5;
   const double per_sw = 1.0 / p.freq;
@@ -225,15 +257,17 @@ Carrier derive_values(const Parameters& p) {
   const double sl0 = p.vmax / (0.5 * per_sw);
   const double ddv = sl0 * ddt / (1.0 - 4.0 * ddt / per_sw);
   const double v0 = vamp;
-  return {.vmax = p.vmax,
-          .per_sw = per_sw,
-          .vamp = vamp,
-          .v0 = v0,
-          .y10 = v0 - vamp - ddv,
-          .y20 = v0 + vamp + ddv,
-          .freq_ac = p.freq_ac,
-          .phi0_deg = p.phi0_deg,
-          .num_cut = static_cast<std::int32_t>(periods_wanted(p.num_cyc, p.freq, p.freq_ac))};
+  const Carrier carrier{.vmax = p.vmax,
+                        .per_sw = per_sw,
+                        .vamp = vamp,
+                        .v0 = v0,
+                        .y10 = v0 - vamp - ddv,
+                        .y20 = v0 + vamp + ddv,
+                        .freq_ac = p.freq_ac,
+                        .phi0_deg = p.phi0_deg,
+                        .num_cut = static_cast<std::int32_t>(periods_wanted(p.num_cyc, p.freq, p.freq_ac))};
+  check_derived_values(carrier, sl0, ddv);
+  return carrier;
 }
 
 // Carrier period `icut`: the carrier's two intercepts with the reference give

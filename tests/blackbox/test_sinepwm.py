@@ -399,6 +399,17 @@ class ParameterCheckTest(SinepwmTest):
              "Parameter check: num_cut = -2147484000, must be above -2147483649"),
             (dict(deadt="0", t_rf="0", freq="1e300", freq_ac="1e-10", num_cyc="0"),
              "Parameter check: num_cut = nan, must be a number"),
+            # Within the bounds, but a value made from them overflows or
+            # underflows: the waveforms would hold NaN or infinite times.
+            (dict(vmax="1e303"), "Parameter check: sl0 = inf, must be a finite number"),
+            (dict(vmax="4.9e-324"), "Parameter check: vamp = 0, must be above 0"),
+            (dict(t_dp="1e308"), "Parameter check: t_dp_n = inf, must be a finite number"),
+            (dict(vmax="1e300", deadt="1.999999999e-6", t_rf="0"),
+             "Parameter check: ddv = inf, must be a finite number"),
+            (dict(freq="5e-324", freq_ac="5e-324"), "Parameter check: per_sw = inf, must be a finite number"),
+            (dict(freq="1e-300", freq_ac="1e-309"), "Parameter check: t_end = inf, must be a finite number"),
+            (dict(vmax="1e-300", deadt="0", t_rf="0", freq="1.5e308", freq_ac="1e308"),
+             "Parameter check: phi(t_end) = inf, must be a finite number"),
         ]
         for changes, line in cases:
             with self.subTest(**changes):
