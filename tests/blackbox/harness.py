@@ -27,7 +27,10 @@ class Run:
 
     @property
     def stderr_first_line(self) -> str:
-        return self.stderr.decode("latin-1").split("\n", 1)[0].rstrip("\r")
+        """The first line of stderr. Every line of it must end with one CR LF, as
+        every record does: a stream in text mode on Windows would write CR CR LF."""
+        assert_records(self.stderr)
+        return self.stderr.decode("latin-1").split("\r\n", 1)[0]
 
     def text(self, name: str) -> bytes:
         return (self.dir / name).read_bytes()
@@ -61,6 +64,25 @@ def program(env_name: str) -> list:
 def records(*lines) -> bytes:
     """The bytes of records as the programs write them: each ends with CR LF."""
     return b"".join((l.encode("latin-1") if isinstance(l, str) else l) + CRLF for l in lines)
+
+
+def assert_records(data: bytes):
+    """Fails unless `data` is whole records: every line ends with exactly one CR LF."""
+    lines = data.split(CRLF)
+    if lines[-1] != b"" or any(b"\r" in line or b"\n" in line for line in lines):
+        raise AssertionError(f"not CR LF records: {data[:300]!r}")
+
+
+# The traceback that follows a failure report's first line and its diagnosis.
+TRACEBACK_HEADING = "Image            Routine          Source"
+
+
+def failure_report(number: int, message: str, unit: int, shown: str, *lines) -> bytes:
+    """The whole stderr of failure report `number` naming `unit` and `shown`
+    (the file's absolute path in the platform's form, see ProgramTest.abspath,
+    or "stdin"), then `lines`: the diagnosis, the traceback heading and one
+    line per active routine."""
+    return records(f"runerr: severe ({number}): {message}, unit {unit}, file {shown}", *lines)
 
 
 class ProgramTest(unittest.TestCase):

@@ -1,10 +1,18 @@
-"""The ways a run ends, through freefmt_probe: exit status, the first stderr
-line, and the files that stay behind with their records."""
+"""The ways a run ends, through freefmt_probe: exit status, the whole failure
+report on stderr, and the files that stay behind with their records."""
 
 import os
 import unittest
 
-from harness import ProgramTest, records
+from harness import TRACEBACK_HEADING, ProgramTest, failure_report, records, runs_under_wine
+
+EOF_MESSAGE = "end-of-file during read"
+
+
+def probe_report(number, message, unit, shown, diagnosis) -> bytes:
+    """A failure report of the probe, whose only active routine is its main."""
+    return failure_report(number, message, unit, shown, diagnosis, TRACEBACK_HEADING,
+                          "freefmt_probe    main             freefmt_probe")
 
 
 class RunEnd(ProgramTest):
@@ -23,8 +31,8 @@ class RunEnd(ProgramTest):
         run = self.run_in(args=["open", "20", "out.txt", "line", "20", "kept",
                                 "open", "81", "input.txt", "reals", "81", "1"])
         self.assertEqual(run.status, 24)
-        self.assertEqual(run.stderr_first_line,
-                         "runerr: severe (24): end-of-file during read, unit 81, file " + self.abspath("input.txt"))
+        self.assertEqual(run.stderr, probe_report(24, EOF_MESSAGE, 81, self.abspath("input.txt"),
+                                                  "the file of unit 81 holds no record"))
         self.assertEqual(run.files["out.txt"], records("kept"))
         self.assertEqual(run.files["input.txt"], b"")  # created empty by the open
 
@@ -38,9 +46,8 @@ class RunEnd(ProgramTest):
                 run = self.run_in({"data.txt": f"1\n\n2 {value}\n"}, args=["open", "192", "data.txt", "reals", "192", "3"])
                 self.assertEqual(run.status, report)
                 messages = {59: "free-format I/O syntax error", 64: "input conversion error"}
-                self.assertEqual(run.stderr_first_line,
-                                 f"runerr: severe ({report}): {messages[report]}, unit 192, file " + self.abspath("data.txt"))
-                self.assertIn("record 3 of unit 192", run.stderr.decode())
+                self.assertEqual(run.stderr, probe_report(report, messages[report], 192, self.abspath("data.txt"),
+                                                          f'record 3 of unit 192: value "{value}"'))
 
     def test_value_after_the_last_item_is_not_read(self):
         run = self.run_in({"data.txt": "1.5 #\n"}, args=["open", "192", "data.txt", "reals", "192", "1"])
@@ -49,31 +56,33 @@ class RunEnd(ProgramTest):
     def test_open_refusals(self):
         (self.dir / "regular").write_text("x")
         (self.dir / "folder").mkdir()
-        cases = [
-            ("missing/x.txt", 29, "file not found"),
-            ("regular/x.txt", 29, "file not found"),
-            ("n" * 300, 43, "file name specification error"),
+        cases = [  # name, report, message, the platform's reason
+            ("missing/x.txt", 29, "file not found", "No such file or directory"),
+            ("regular/x.txt", 29, "file not found",
+             "No such file or directory" if runs_under_wine() else "Not a directory"),
+            ("n" * 300, 43, "file name specification error", "File name too long"),
         ]
-        for name, report, message in cases:
+        for name, report, message, reason in cases:
             with self.subTest(name=name[:20]):
                 run = self.run_in(args=["open", "192", name, "reals", "192", "1"])
                 self.assertEqual(run.status, report)
-                self.assertEqual(run.stderr_first_line,
-                                 f"runerr: severe ({report}): {message}, unit 192, file " + self.abspath(name))
+                self.assertEqual(run.stderr, probe_report(report, message, 192, self.abspath(name), reason))
 
     def test_a_nul_byte_in_a_name_never_opens_the_file_before_it(self):
         run = self.run_in(args=["open", "192", "data\\0.txt", "end"])
         self.assertEqual(run.status, 43)
-        self.assertTrue(run.stderr_first_line.startswith(
-            "runerr: severe (43): file name specification error, unit 192, file " + self.abspath("data")))
+        self.assertEqual(run.stderr, probe_report(43, "file name specification error", 192,
+                                                  self.abspath("data") + "\\0.txt", "the file name holds a NUL byte"))
         self.assertEqual(sorted(os.listdir(self.dir)), [])
 
     def test_a_folder_given_as_a_file_is_a_read_error(self):
         (self.dir / "folder").mkdir()
         run = self.run_in(args=["open", "192", "folder", "reals", "192", "1"])
-        self.assertIn(run.status, (39, 30))
-        self.assertTrue(run.stderr_first_line.startswith(f"runerr: severe ({run.status}): "))
-        self.assertTrue(run.stderr_first_line.endswith("unit 192, file " + self.abspath("folder")))
+        # Windows refuses to open a folder; Linux opens it and refuses the read.
+        report, message = (30, "open failure") if runs_under_wine() else (39, "error during read")
+        self.assertEqual(run.status, report)
+        self.assertEqual(run.stderr_first_line,
+                         f"runerr: severe ({report}): {message}, unit 192, file " + self.abspath("folder"))
 
     @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
     def test_a_refused_write_is_report_38_when_the_buffer_goes_out(self):
@@ -81,16 +90,18 @@ class RunEnd(ProgramTest):
         run = self.run_in(args=["open", "20", "kept.txt", "line", "20", "kept",
                                 "open", "501", "full.txt", "line", "501", "lost", "end"])
         self.assertEqual(run.status, 38)
-        self.assertEqual(run.stderr_first_line,
-                         "runerr: severe (38): error during write, unit 501, file " + self.abspath("full.txt"))
+        # The reason is the host's: wine passes on its own errno for /dev/full.
+        reason = run.stderr.split(b"\r\n")[1].decode() if runs_under_wine() else "No space left on device"
+        self.assertEqual(run.stderr, probe_report(38, "error during write", 501, self.abspath("full.txt"), reason))
         self.assertEqual(run.files["kept.txt"], records("kept"))
 
     def test_end_of_console_input(self):
-        for stdin in (b"", b"1 2"):
+        cases = [(b"", "the file of unit 5 holds no record"), (b"1 2", "end of file after record 1 of unit 5")]
+        for stdin, diagnosis in cases:
             with self.subTest(stdin=stdin):
                 run = self.run_in(stdin=stdin, args=["reals", "5", "3"])
                 self.assertEqual(run.status, 24)
-                self.assertEqual(run.stderr_first_line, "runerr: severe (24): end-of-file during read, unit 5, file stdin")
+                self.assertEqual(run.stderr, probe_report(24, EOF_MESSAGE, 5, "stdin", diagnosis))
 
     def test_console_free_read_waits_past_empty_lines(self):
         run = self.run_in(stdin=b"\n\n 4.5\n", args=["reals", "5", "1"])

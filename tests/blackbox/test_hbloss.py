@@ -11,7 +11,7 @@ import unittest
 from decimal import ROUND_HALF_EVEN, Decimal, localcontext
 from pathlib import Path
 
-from harness import ProgramTest, records
+from harness import TRACEBACK_HEADING, ProgramTest, failure_report, records
 
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
 
@@ -467,50 +467,62 @@ class FailureReports(HblossTest):
     def test_reports_and_the_files_left(self):
         eof, syntax, conversion = "end-of-file during read", "free-format I/O syntax error", "input conversion error"
         good_table = table(DISTINCT_ROWS)
+        # The routines active at the failure, innermost first.
+        in_control_file = ("read_control_file llcloop", "llcloop          llcloop")
+        opening_table = ("TextTable        text_table", "llcloop          llcloop")
+        in_table = ("next_line        text_table", "read_table       llcloop", "report_runs      runs",
+                    "llcloop          llcloop")
         cases = [
-            # (name, files, report, message, unit, file named, files left with their content)
-            ("no input.txt", {}, 24, eof, 81, "input.txt", {"input.txt": b""}),
+            # (name, files, report, message, unit, file named, diagnosis, routines,
+            #  files left with their content)
+            ("no input.txt", {}, 24, eof, 81, "input.txt", "the file of unit 81 holds no record", in_control_file,
+             {"input.txt": b""}),
             ("input.txt without a start time", {"input.txt": control("data.txt")}, 24, eof, 81, "input.txt",
-             {"input.txt": control("data.txt")}),
+             "end of file after record 1 of unit 81", in_control_file, {"input.txt": control("data.txt")}),
             ("a remark as start time", {"input.txt": control("data.txt", "# 2e-6", PLAIN_LABELS)}, 59, syntax, 81,
-             "input.txt", {}),
+             "input.txt", 'record 2 of unit 81: value "#"', in_control_file, {}),
             ("a truth value as start time", {"input.txt": control("data.txt", "t1=2e-6", PLAIN_LABELS)}, 64,
-             conversion, 81, "input.txt", {}),
-            ("missing data file", {"input.txt": GOOD_CONTROL}, 24, eof, 192, "data.txt", {"data.txt": b""}),
+             conversion, 81, "input.txt", 'record 2 of unit 81: value "t1=2e-6"', in_control_file, {}),
+            ("missing data file", {"input.txt": GOOD_CONTROL}, 24, eof, 192, "data.txt",
+             "the file of unit 192 holds no record", opening_table, {"data.txt": b""}),
             ("empty data file", {"input.txt": GOOD_CONTROL, "data.txt": b""}, 24, eof, 192, "data.txt",
-             {"data.txt": b""}),
+             "the file of unit 192 holds no record", opening_table, {"data.txt": b""}),
             ("data file in a missing folder", {"input.txt": control("nofolder/data.txt", "0", PLAIN_LABELS)}, 29,
-             "file not found", 192, "nofolder/data.txt", {}),
+             "file not found", 192, "nofolder/data.txt", "No such file or directory", ("llcloop          llcloop",),
+             {}),
             ("a second heading line", {"input.txt": GOOD_CONTROL, "data.txt": good_table + b"V(a)\tV(b)\r\n"}, 59,
-             syntax, 192, "data.txt", {}),
+             syntax, 192, "data.txt", 'record 6 of unit 192: value "V(a)"', in_table, {}),
             ("a truth value in the table", {"input.txt": GOOD_CONTROL,
                                             "data.txt": good_table + b"4e-6 1 2 3 4 5 True\r\n"},
-             64, conversion, 192, "data.txt", {}),
+             64, conversion, 192, "data.txt", 'record 6 of unit 192: value "True"', in_table, {}),
             ("a number too large", {"input.txt": GOOD_CONTROL, "data.txt": good_table + b"1e400 1 2 3 4 5 6\r\n"},
-             64, conversion, 192, "data.txt", {}),
+             64, conversion, 192, "data.txt", 'record 6 of unit 192: value "1e400"', in_table, {}),
         ]
-        for name, files, number, message, unit, named, left in cases:
+        for name, files, number, message, unit, named, diagnosis, routines, left in cases:
             with self.subTest(name):
                 folder = self.folder(name)
                 for attempt in (1, 2):  # a second start behaves the same
                     run = self.run_in(files if attempt == 1 else {}, stdin="\n\n", dir=folder)
                     self.assertEqual(run.stdout, BANNER)
                     self.assertEqual(run.status, number, run.stderr)
-                    self.assertEqual(run.stderr_first_line,
-                                     f"runerr: severe ({number}): {message}, unit {unit}, file "
-                                     + self.abspath(named, dir=folder))
+                    self.assertEqual(run.stderr,
+                                     failure_report(number, message, unit, self.abspath(named, dir=folder), diagnosis,
+                                                    TRACEBACK_HEADING, *("hbloss           " + r for r in routines)))
                     for left_name, content in left.items():
                         self.assertEqual(run.files.get(left_name), content, left_name)
 
     def test_end_of_console_input(self):
-        prefix = "runerr: severe (24): end-of-file during read, unit 5, file "
+        def console_report(diagnosis):
+            return failure_report(24, "end-of-file during read", 5, "stdin", diagnosis, TRACEBACK_HEADING,
+                                  "hbloss           llcloop          llcloop")
+
         run = self.run_calculator(GOOD_CONTROL, stdin="")
         self.assertEqual((run.stdout, run.status), (BANNER, 24))
-        self.assertTrue(run.stderr_first_line.startswith(prefix), run.stderr_first_line)
+        self.assertEqual(run.stderr, console_report("the file of unit 5 holds no record"))
         # At the closing pause: the report is already on the console.
         run = self.run_calculator(GOOD_CONTROL, stdin="\n")
         self.assertEqual((run.stdout, run.status), (BANNER + GOOD_REPORT + CLOSING, 24))
-        self.assertTrue(run.stderr_first_line.startswith(prefix), run.stderr_first_line)
+        self.assertEqual(run.stderr, console_report("end of file after record 1 of unit 5"))
 
 
 class ShippedExample(HblossTest):

@@ -4,7 +4,9 @@ and file bytes, and report paths in the Windows form."""
 
 import unittest
 
-from harness import ProgramTest, records, runs_under_wine
+from harness import TRACEBACK_HEADING, ProgramTest, failure_report, records, runs_under_wine
+
+PROBE_ROUTINE = "freefmt_probe    main             freefmt_probe"
 
 
 class PlatformBytes(ProgramTest):
@@ -32,8 +34,8 @@ class PlatformBytes(ProgramTest):
         name = str(self.dir / "missing" / "x.txt")
         run = self.run_in(args=["open", "192", name, "end"])
         self.assertEqual(run.status, 29)
-        self.assertEqual(run.stderr_first_line,
-                         "runerr: severe (29): file not found, unit 192, file " + self.abspath("missing/x.txt"))
+        self.assertEqual(run.stderr, failure_report(29, "file not found", 192, self.abspath("missing/x.txt"),
+                                                    "No such file or directory", TRACEBACK_HEADING, PROBE_ROUTINE))
 
 
 @unittest.skipUnless(runs_under_wine(), "Windows file names: only for the Windows build under wine")
@@ -41,23 +43,24 @@ class WindowsNames(ProgramTest):
     PROGRAM_ENV = "FREEFMT_PROBE"
 
     def test_open_refusals_of_windows_names(self):
-        cases = [
-            ("a?b.txt", 43, "file name specification error", self.abspath("a?b.txt")),
-            ("a<b.txt", 43, "file name specification error", self.abspath("a<b.txt")),
-            ("Q:\\x.txt", 42, "no such device", "Q:\\x.txt"),
-            ("Q:/x.txt", 42, "no such device", "Q:\\x.txt"),
+        cases = [  # name, report, message, path shown, the platform's reason
+            ("a?b.txt", 43, "file name specification error", self.abspath("a?b.txt"), "Invalid argument"),
+            ("a<b.txt", 43, "file name specification error", self.abspath("a<b.txt"), "Invalid argument"),
+            ("Q:\\x.txt", 42, "no such device", "Q:\\x.txt", "No such device"),
+            ("Q:/x.txt", 42, "no such device", "Q:\\x.txt", "No such device"),
         ]
-        for name, report, message, shown in cases:
+        for name, report, message, shown, reason in cases:
             with self.subTest(name=name):
                 run = self.run_in(args=["open", "192", name, "end"])
                 self.assertEqual(run.status, report)
-                self.assertEqual(run.stderr_first_line, f"runerr: severe ({report}): {message}, unit 192, file {shown}")
+                self.assertEqual(run.stderr,
+                                 failure_report(report, message, 192, shown, reason, TRACEBACK_HEADING, PROBE_ROUTINE))
 
     def test_a_name_with_a_drive_is_shown_as_given(self):
         name = "Z:" + str(self.dir / "out.txt").replace("/", "\\")
         run = self.run_in(args=["open", "192", name, "line", "192", "kept", "fail", "30", "192"])
         self.assertEqual(run.status, 30)
-        self.assertEqual(run.stderr_first_line, "runerr: severe (30): open failure, unit 192, file " + name)
+        self.assertEqual(run.stderr, failure_report(30, "open failure", 192, name, TRACEBACK_HEADING, PROBE_ROUTINE))
         self.assertEqual(run.files["out.txt"], records("kept"))
 
 

@@ -12,7 +12,7 @@ import unittest
 from decimal import Decimal, ROUND_HALF_EVEN
 from pathlib import Path
 
-from harness import ProgramTest, records
+from harness import TRACEBACK_HEADING, ProgramTest, failure_report, records
 
 EXAMPLE = Path(__file__).resolve().parents[2] / "examples" / "input_fullbr.txt"
 
@@ -340,29 +340,30 @@ class PeriodCountTest(SinepwmTest):
 class FailureReportTest(SinepwmTest):
     def test_reports(self):
         param = self.abspath("input_fullbr.txt")
-        cases = [  # name, files, console input, status, first stderr line (prefix)
-            ("no parameter file", {}, b"\n", 24,
-             f"runerr: severe (24): end-of-file during read, unit 15, file {param}"),
+        eof, syntax, conversion = "end-of-file during read", "free-format I/O syntax error", "input conversion error"
+        cases = [  # name, files, console input, report, message, unit, file shown, diagnosis
+            ("no parameter file", {}, b"\n", 24, eof, 15, param, "the file of unit 15 holds no record"),
             ("seven values", {"input_fullbr.txt": "".join(f"{v}\n" for v in "6 4e-8 5e-9 60 -90 250000 1".split())},
-             b"\n", 24, f"runerr: severe (24): end-of-file during read, unit 15, file {param}"),
-            ("console closed", {"input_fullbr.txt": parameter_file()}, b"", 24,
-             "runerr: severe (24): end-of-file during read, unit 5, file "),
-            ("remark before value", {"input_fullbr.txt": parameter_file(t_rf="edge 5e-9")}, b"\n", 59,
-             f"runerr: severe (59): free-format I/O syntax error, unit 15, file {param}"),
-            ("bad number", {"input_fullbr.txt": parameter_file(freq="2.5e5x")}, b"\n", 59,
-             f"runerr: severe (59): free-format I/O syntax error, unit 15, file {param}"),
-            ("truth value", {"input_fullbr.txt": parameter_file(vmax="True")}, b"\n", 64,
-             f"runerr: severe (64): input conversion error, unit 15, file {param}"),
-            ("too large", {"input_fullbr.txt": parameter_file(num_cyc="1e400")}, b"\n", 64,
-             f"runerr: severe (64): input conversion error, unit 15, file {param}"),
+             b"\n", 24, eof, 15, param, "end of file after record 7 of unit 15"),
+            ("console closed", {"input_fullbr.txt": parameter_file()}, b"", 24, eof, 5, "stdin",
+             "the file of unit 5 holds no record"),
+            ("remark before value", {"input_fullbr.txt": parameter_file(t_rf="edge 5e-9")}, b"\n", 59, syntax, 15,
+             param, 'record 3 of unit 15: value "edge"'),
+            ("bad number", {"input_fullbr.txt": parameter_file(freq="2.5e5x")}, b"\n", 59, syntax, 15, param,
+             'record 6 of unit 15: value "2.5e5x"'),
+            ("truth value", {"input_fullbr.txt": parameter_file(vmax="True")}, b"\n", 64, conversion, 15, param,
+             'record 1 of unit 15: value "True"'),
+            ("too large", {"input_fullbr.txt": parameter_file(num_cyc="1e400")}, b"\n", 64, conversion, 15, param,
+             'record 7 of unit 15: value "1e400"'),
         ]
-        for name, files, stdin, status, first_line in cases:
+        for name, files, stdin, number, message, unit, shown, diagnosis in cases:
             with self.subTest(name):
                 for p in self.dir.iterdir():
                     p.unlink()
                 run = self.run_in(files, stdin=stdin)
-                self.assertEqual(run.status, status)
-                self.assertTrue(run.stderr_first_line.startswith(first_line), run.stderr_first_line)
+                self.assertEqual(run.status, number)
+                self.assertEqual(run.stderr, failure_report(number, message, unit, shown, diagnosis, TRACEBACK_HEADING,
+                                                            "sinepwm          sinepwm          sine_modulation"))
                 self.assert_banner_then(run)
                 self.assertEqual(self.waveform_files(run), {}, "no waveform file is opened")
                 if name == "no parameter file":
