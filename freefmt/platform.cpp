@@ -110,6 +110,16 @@ void prepare_console_streams() {
 #endif
 }
 
+bool is_regular_file(std::FILE* stream) {
+#ifdef _WIN32
+  struct _stat64 info;
+  return _fstat64(_fileno(stream), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
+  struct stat info;
+  return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
+#endif
+}
+
 std::string absolute_name(std::string_view name) {
 #ifdef _WIN32
   // Windows form throughout: backslashes, and a drive in front of a name

@@ -36,6 +36,10 @@ std::error_code cut_to_empty(std::FILE* stream);
 // system has no locks the file is used without one.
 bool lock_exclusively(std::FILE* stream);
 
+// Whether `stream` is a regular file (one that can seek, unlike a pipe or a
+// terminal).
+bool is_regular_file(std::FILE* stream);
+
 // The reason text of a platform error, for the diagnosis lines.
 std::string reason_text(std::error_code error);
 

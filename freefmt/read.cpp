@@ -84,6 +84,7 @@ void refill(OpenFile& file) {
   } else {
     std::size_t got = std::fread(file.in.data() + file.in_end, 1, file.in.size() - file.in_end, file.stream);
     file.in_end += got;
+    file.in_end_offset += got;
     if (file.nothing_read_yet) {
       file.nothing_read_yet = false;
       // Editors on Windows often start UTF-8 text with a byte-order mark; it
@@ -363,6 +364,8 @@ std::int32_t truncated_integer(double x) {
   return static_cast<std::int32_t>(x);
 }
 
+// The targets of a read: typed items (read_free) or plain reals (read_row,
+// the hot path of a table's rows).
 void store(const ReadItem& item, double x) {
   if (double* const* real = std::get_if<double*>(&item)) {
     **real = x;
@@ -372,8 +375,11 @@ void store(const ReadItem& item, double x) {
 }
 
 // Fills `count` items from `first` on with one value.
-void assign(const OpenFile& file, std::span<const ReadItem> items, std::size_t first, std::size_t count,
-            std::string_view value, const RowRules* rules) {
+void store(double& item, double x) { item = x; }
+
+template <class Item>
+void assign(const OpenFile& file, std::span<Item> items, std::size_t first, std::size_t count, std::string_view value,
+            const RowRules* rules) {
   double x = to_real_or_fail(file, value, rules);
   for (std::size_t k = first; k < first + count && k < items.size(); ++k) store(items[k], x);
 }
@@ -397,12 +403,14 @@ bool is_marker(std::string_view record, std::string_view marker) {
   if (marker.empty()) return false;
   std::size_t i = 0;
   while (i < record.size() && is_blank(record[i])) ++i;
-  return record.substr(i, marker.size()) == marker;
+  // A data row starts with a digit, a sign or a point: one comparison.
+  return i < record.size() && record[i] == marker[0] && record.substr(i, marker.size()) == marker;
 }
 
 // The free-format read of read_free and read_row; `rules` and `marker` only
 // for read_row.
-ReadStatus read_values(OpenFile& file, std::span<const ReadItem> items, AtEnd at_end, const RowRules* rules,
+template <class Item>
+ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, const RowRules* rules,
                        std::string* marker) {
   Reading reading(file);
   std::size_t next = 0;
@@ -512,12 +520,39 @@ ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end) {
   return read_values(detail::file_for(unit), items, at_end, nullptr, nullptr);
 }
 
-ReadStatus read_row(int unit, std::span<const ReadItem> items, const RowRules& rules, std::string& marker) {
-  return read_values(detail::file_for(unit), items, AtEnd::branch, &rules, &marker);
+ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, std::string& marker) {
+  return read_values(detail::file_for(unit), values, AtEnd::branch, &rules, &marker);
 }
 
 ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_end) {
   return read_free(unit, std::span<const ReadItem>(items.begin(), items.size()), at_end);
+}
+
+bool can_reread(int unit) {
+  // A pipe or a device is opened only at its first use: no stream yet.
+  const OpenFile& file = detail::file_for(unit);
+  return !file.console && file.stream != nullptr && detail::is_regular_file(file.stream);
+}
+
+RecordMark mark_record(int unit) {
+  const OpenFile& file = detail::file_for(unit);
+  return {file.in_end_offset - (file.in_end - file.in_pos), file.records_read};
+}
+
+void return_to_mark(int unit, const RecordMark& mark) {
+  OpenFile& file = detail::file_for(unit);
+  errno = 0;
+  if (!detail::seek_to(file.stream, mark.offset)) {
+    fail_at_record(error_during_read, file, detail::reason_text({errno, std::generic_category()}));
+  }
+  // The block is read again from the mark; a byte-order mark lies before any
+  // record, so it is not looked for again.
+  file.in_pos = 0;
+  file.in_end = 0;
+  file.in_end_offset = mark.offset;
+  file.in_at_end = false;
+  file.nothing_read_yet = false;
+  file.records_read = mark.records_read;
 }
 
 }  // namespace freefmt

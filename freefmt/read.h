@@ -2,6 +2,7 @@
 // read and the free-format (list-directed) read of numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -53,11 +54,30 @@ struct RowRules {
   bool simulator_spellings = false;
 };
 
-// One row: read_free with an end-of-file branch and the rules above. A marker
-// record met before the last item is filled ends the read: it is taken (the
-// next read starts after it), its text without the line end goes to `marker`,
-// and ReadStatus::marker is returned; the items keep whatever the records
-// before it gave them.
-ReadStatus read_row(int unit, std::span<const ReadItem> items, const RowRules& rules, std::string& marker);
+// One row of reals: read_free into `values` with an end-of-file branch and
+// the rules above. A marker record met before the last value is filled ends
+// the read: it is taken (the next read starts after it), its text without the
+// line end goes to `marker`, and ReadStatus::marker is returned; the values
+// keep whatever the records before it gave them.
+ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, std::string& marker);
+
+// A record of a regular file to come back to: where it starts and how many
+// records were read before it.
+struct RecordMark {
+  std::uint64_t offset = 0;
+  std::int64_t records_read = 0;
+};
+
+// Whether `unit` is a regular file, whose records can be read again (a pipe
+// or the console cannot).
+bool can_reread(int unit);
+
+// The mark of the record that the next read of `unit` takes.
+RecordMark mark_record(int unit);
+
+// Makes the record of `mark` (from the same unit, which can_reread) the next
+// one read, and the count of records read, which failure reports show, what
+// it was at the mark. A refused seek ends the run with report 39.
+void return_to_mark(int unit, const RecordMark& mark);
 
 }  // namespace freefmt

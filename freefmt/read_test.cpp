@@ -168,4 +168,39 @@ TEST_F(ReadTest, ByteOrderMarkOnlyAtTheStart) {
   EXPECT_EQ(text(3), "\xEF\xBB\xBF");
 }
 
+TEST_F(ReadTest, ARowStopsAtAMarkerRecordAndTakesIt) {
+  open("1 2\n  \tStep Information: R=1  (Run: 1/2)\n3 4 5\n-1.#IND00e+000 1.#INF00e+000 -nan(ind)\n");
+  const freefmt::RowRules rules{"Step Information:", true};
+  std::string marker;
+  std::vector<double> v(3, untouched);
+  EXPECT_EQ(freefmt::read_row(unit, v, rules, marker), ReadStatus::marker);
+  EXPECT_EQ(marker, "  \tStep Information: R=1  (Run: 1/2)");
+  EXPECT_EQ(freefmt::read_row(unit, v, rules, marker), ReadStatus::ok);
+  EXPECT_EQ(v, (std::vector<double>{3, 4, 5}));
+  EXPECT_EQ(freefmt::read_row(unit, v, rules, marker), ReadStatus::ok);
+  EXPECT_TRUE(std::isnan(v[0]));
+  EXPECT_EQ(v[1], std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(v[2]));
+  EXPECT_EQ(freefmt::read_row(unit, v, rules, marker), ReadStatus::end_of_file);
+}
+
+TEST_F(ReadTest, AMarkedRecordIsReadAgainAfterTheBlockHasMovedOn) {
+  // Records beyond the first read block, so that going back must read the
+  // file again.
+  std::string content = "\xEF\xBB\xBFheading\n";
+  for (int k = 0; k < 40000; ++k) content += std::to_string(k) + " " + std::to_string(2 * k) + "\n";
+  open(content);
+  EXPECT_EQ(text(7), "heading");
+  EXPECT_EQ(reals(2), (std::vector<double>{0, 0}));
+  ASSERT_TRUE(freefmt::can_reread(unit));
+  const freefmt::RecordMark mark = freefmt::mark_record(unit);
+  EXPECT_EQ(mark.records_read, 2);
+  for (int k = 1; k < 39999; ++k) reals(2);
+  EXPECT_EQ(reals(2), (std::vector<double>{39999, 79998}));
+  freefmt::return_to_mark(unit, mark);
+  EXPECT_EQ(freefmt::mark_record(unit).records_read, 2);
+  EXPECT_EQ(reals(2), (std::vector<double>{1, 2}));
+  EXPECT_EQ(reals(2), (std::vector<double>{2, 4}));
+}
+
 }  // namespace

@@ -4,17 +4,12 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace hbloss {
+#include "hbloss/signals.h"
 
-// The six signals, in the order of a mapped data line after its time.
-enum Signal : std::size_t { v_sw, v_bus, v_load, i_lo, i_hi, i_load };
-inline constexpr std::size_t signal_count = 6;
-inline constexpr std::array<std::string_view, signal_count> signal_labels{"V_sw", "V_bus", "V_load",
-                                                                          "I_lo", "I_hi",  "I_load"};
+namespace hbloss {
 
 // What the labels line says about each signal's trace name.
 struct TraceNames {

@@ -1,7 +1,6 @@
 #include "hbloss/llcloop.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "freefmt/files.h"
@@ -59,16 +58,6 @@ void read_control_file(Text68& data_file, double& t1, TraceNames& names, Columns
     break;
   }
   freefmt::close_file(control_unit);
-}
-
-void store_point(const SignalLine& line, PointTables& points) {
-  points.tim.push_back(line[0]);
-  points.vm.push_back(line[1 + v_sw]);
-  points.vdhi.push_back(line[1 + v_bus]);
-  points.aid1.push_back(line[1 + i_lo]);
-  points.aid2.push_back(line[1 + i_hi]);
-  points.vload.push_back(line[1 + v_load]);
-  points.aiload.push_back(line[1 + i_load]);
 }
 
 void reserve_points(PointTables& points) {
@@ -140,7 +129,51 @@ constexpr std::array<InformationRecord, 52> information_text{{
     {false, "In the data file project.txt each colum will be labeled"},
 }};
 
+template <class Points>
+void store_from_t1(const SignalLine& var, const SignalLine& var0, const double& t1, Points& points) {
+  // A time that is not a number is never stored.
+  if (!(var[0] >= t1)) return;
+  // The time went back below t1 (a table whose time starts again): the line
+  // before this one is a point of its own.
+  if (points.size() >= 2 && var0[0] < t1) points.store(var0);
+  points.store(var);
+}
+
+template <class Points>
+void read_run(RunSource& source, const double& t1, Points& points, std::int64_t& lines) {
+  lines = 0;
+  SignalLine var{};
+  SignalLine var0{};
+  while (source.next_line(var)) {
+    take_line(var, var0, t1, points);
+    var0 = var;
+    ++lines;
+  }
+}
+
 }  // namespace
+
+void PointTables::store(const SignalLine& point) {
+  tim.push_back(point[0]);
+  vm.push_back(point[1 + v_sw]);
+  vdhi.push_back(point[1 + v_bus]);
+  aid1.push_back(point[1 + i_lo]);
+  aid2.push_back(point[1 + i_hi]);
+  vload.push_back(point[1 + v_load]);
+  aiload.push_back(point[1 + i_load]);
+}
+
+SignalLine PointTables::point(std::size_t i) const {
+  SignalLine p{};
+  p[0] = tim[i];
+  p[1 + v_sw] = vm[i];
+  p[1 + v_bus] = vdhi[i];
+  p[1 + v_load] = vload[i];
+  p[1 + i_lo] = aid1[i];
+  p[1 + i_hi] = aid2[i];
+  p[1 + i_load] = aiload[i];
+  return p;
+}
 
 void chk_col(std::string_view lin168, std::int32_t& ic_vm, std::int32_t& ic_vdhi, std::int32_t& ic_vload,
              std::int32_t& ic_id1, std::int32_t& ic_id2, std::int32_t& ic_iload, const std::int32_t& width) {
@@ -216,12 +249,11 @@ void infor_print() {
 }
 
 void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, PointTables& points) {
-  // A time that is not a number is never stored.
-  if (!(var[0] >= t1)) return;
-  // The time went back below t1 (a table whose time starts again): the line
-  // before this one is a point of its own.
-  if (points.tim.size() >= 2 && var0[0] < t1) store_point(var0, points);
-  store_point(var, points);
+  store_from_t1(var, var0, t1, points);
+}
+
+void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, StreamedAverage& points) {
+  store_from_t1(var, var0, t1, points);
 }
 
 namespace {
@@ -241,73 +273,38 @@ void read_table(RunSource& source, const double& t1, PointTables& points, std::i
   points_being_kept = &points;
   freefmt::set_memory_diagnosis(points_kept);
   reserve_points(points);
-  lines = 0;
-  SignalLine var{};
-  SignalLine var0{};
-  while (source.next_line(var)) {
-    take_line(var, var0, t1, points);
-    var0 = var;
-    ++lines;
-  }
+  read_run(source, t1, points, lines);
   points_being_kept = nullptr;
+}
+
+void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines) {
+  freefmt::ActiveRoutine scope{"read_table", "llcloop"};
+  read_run(source, t1, points, lines);
 }
 
 Results average_power(const PointTables& points, const double& t1) {
   freefmt::ActiveRoutine scope{"average_power", "llcloop"};
-  const auto& tim = points.tim;
-  const auto& vm = points.vm;
-  const auto& aid1 = points.aid1;
-  const auto& aid2 = points.aid2;
-  const auto& vload = points.vload;
-  const auto& aiload = points.aiload;
-
-  const auto npt = static_cast<std::int32_t>(tim.size());
-  double fsum1 = 0.0;
-  double fsum2 = 0.0;
-  double fsumt = 0.0;
-  double fsuml = 0.0;
+  const auto npt = static_cast<std::int32_t>(points.size());
 
   // Ends the run when there are fewer than two points.
   std::int32_t np1 = 0;
-  locate(tim, npt, t1, np1, locate_source_driver);
+  locate(points.tim, npt, t1, np1, locate_source_driver);
 
   // The high side sees the bus voltage of the last point at every step.
   const double vhi = points.vdhi[static_cast<std::size_t>(npt - 1)];
 
-  // Points np1 and np1+1, which hold t1 in their step, as element indices.
-  const auto a = static_cast<std::size_t>(np1 - 1);
-  const std::size_t b = a + 1;
-
-  // The position of t1 in its step. A repeated time there has no step to
-  // take a fraction of: the values at t1 are those of point np1.
-  const double tfr = (tim[b] == tim[a]) ? 0.0 : (t1 - tim[a]) / (tim[b] - tim[a]);
-  const double vl1 = vload[a] + tfr * (vload[b] - vload[a]);
-  const double vs1 = vm[a] + tfr * (vm[b] - vm[a]);
-  const double ais1 = aid1[a] + tfr * (aid1[b] - aid1[a]);
-  const double ais2 = aid2[a] + tfr * (aid2[b] - aid2[a]);
-  const double ail = aiload[a] + tfr * (aiload[b] - aiload[a]);
-
-  // Each step adds its mean current times its mean voltage times its length:
-  // first the partial step from t1, then the whole steps to the last point.
-  double ddt = tim[b] - t1;
-  fsum1 = fsum1 + (ais1 + aid1[b]) * (vs1 + vm[b]) * 0.25 * ddt;
-  fsum2 = fsum2 + (ais2 + aid2[b]) * ((vhi + vhi) - vs1 - vm[b]) * 0.25 * ddt;
-  fsuml = fsuml + (ail + aiload[b]) * (vl1 + vload[b]) * 0.25 * ddt;
-  fsumt = fsumt + ddt;
-
-  const auto last = static_cast<std::size_t>(npt - 1);
-  for (std::size_t k = b; k < last; ++k) {  // the step from point k+1 to point k+2
-    ddt = tim[k + 1] - tim[k];
-    fsum1 = fsum1 + (aid1[k] + aid1[k + 1]) * (vm[k] + vm[k + 1]) * 0.25 * ddt;
-    fsum2 = fsum2 + (aid2[k] + aid2[k + 1]) * ((vhi + vhi) - vm[k] - vm[k + 1]) * 0.25 * ddt;
-    fsuml = fsuml + (aiload[k] + aiload[k + 1]) * (vload[k] + vload[k + 1]) * 0.25 * ddt;
-    fsumt = fsumt + ddt;
+  // Points np1 and np1+1, which hold t1 in their step: first the partial
+  // step from t1, then the whole steps to the last point.
+  const SignalLine a = points.point(static_cast<std::size_t>(np1 - 1));
+  SignalLine previous = points.point(static_cast<std::size_t>(np1));
+  PowerSums sums;
+  add_step(sums, values_at(a, previous, t1), previous, vhi, previous[0] - t1);
+  for (std::size_t k = static_cast<std::size_t>(np1) + 1; k < points.size(); ++k) {
+    const SignalLine next = points.point(k);
+    add_step(sums, previous, next, vhi, next[0] - previous[0]);
+    previous = next;
   }
-
-  fsum1 = std::fabs(fsum1);
-  fsum2 = std::fabs(fsum2);
-  fsuml = std::fabs(fsuml);
-  return {fsum1 / fsumt, fsum2 / fsumt, std::fabs(fsuml / fsumt), (fsum1 + fsum2) / std::fabs(fsuml) * 100.0};
+  return results_of(sums);
 }
 
 void print_report(const Results& results) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "hbloss/point_table.h"
+#include "hbloss/power_sums.h"
 #include "hbloss/run_source.h"
 
 namespace hbloss {
@@ -47,14 +48,11 @@ struct PointTables {
   PointTable aid2;    // high-side switch current, A
   PointTable vload;   // load voltage, V
   PointTable aiload;  // load current, A
-};
 
-// The four results of the averaging, as the report prints them.
-struct Results {
-  double loss_lo;     // W
-  double loss_hi;     // W
-  double load_power;  // W, always positive
-  double percent;     // both losses in percent of the load power
+  std::size_t size() const { return tim.size(); }
+  void store(const SignalLine& point);
+  // Point i + 1 as a mapped line.
+  SignalLine point(std::size_t i) const;
 };
 
 // Turns the labels line into column numbers: the k-th "V_" or "I_" in the
@@ -76,13 +74,16 @@ void infor_print();
 
 // Stores the data line `var` when its time is not before t1, first storing
 // the previous line `var0` as a point of its own when the time has gone back
-// below t1 after two or more points were stored.
+// below t1 after two or more points were stored. The points go to tables, or
+// straight into the sums of a run averaged as it is read.
 void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, PointTables& points);
+void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, StreamedAverage& points);
 
 // Reads the current run of the table to its end: stores its points from t1
 // on, starting afresh (no points, a previous line of zeros), and counts its
 // data lines.
 void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines);
+void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines);
 
 // Averages the powers over the window from t1 to the last stored point. With
 // fewer than two points the run ends in `locate`.

@@ -4,16 +4,12 @@
 // so that the averaging and the report need not know the file's layout.
 #pragma once
 
-#include <array>
 #include <optional>
 
+#include "hbloss/signals.h"
 #include "hbloss/step_line.h"
 
 namespace hbloss {
-
-// One data line mapped to the signals: element 0 is the time, element
-// 1 + Signal the signal's value (V_sw, V_bus, V_load, I_lo, I_hi, I_load).
-using SignalLine = std::array<double, 7>;
 
 class RunSource {
  public:
@@ -33,6 +29,20 @@ class RunSource {
   // Whether a step has begun so far: after the first run has ended, whether
   // the table is stepped.
   virtual bool stepped() const = 0;
+
+  // Whether the current run can be read again from its first data line (a
+  // regular file can, a pipe cannot). A run that can is averaged as it is
+  // read, without keeping its points.
+  virtual bool can_replay() const { return false; }
+
+  // Goes back to the current run's first data line: next_line gives the same
+  // lines again, to the same end. Only where can_replay().
+  virtual void replay_run() {}
+
+  // A likely bus voltage of a run's last point (the table's last line holds
+  // the last run's), or none. Only a guess: a wrong one costs a second pass
+  // over the run.
+  virtual std::optional<double> bus_voltage_hint() { return std::nullopt; }
 };
 
 }  // namespace hbloss

@@ -1,5 +1,8 @@
 #include "hbloss/text_table.h"
 
+#include <charconv>
+
+#include "freefmt/blocks.h"
 #include "freefmt/files.h"
 #include "freefmt/run_end.h"
 
@@ -9,6 +12,23 @@ namespace {
 SignalColumns from_column_numbers(const Columns& c) {
   auto index = [](std::int32_t column) { return static_cast<std::size_t>(column - 1); };
   return {index(c.ic_vm), index(c.ic_vdhi), index(c.ic_vload), index(c.ic_id1), index(c.ic_id2), index(c.ic_iload)};
+}
+
+// Value `column` (from 0) of a line, when the line holds it as a plain number.
+std::optional<double> value_in_column(std::string_view line, std::size_t column) {
+  auto separates = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == ','; };
+  std::size_t p = 0;
+  for (std::size_t k = 0;; ++k) {
+    while (p < line.size() && separates(line[p])) ++p;
+    if (p == line.size()) return std::nullopt;
+    const std::size_t begin = p;
+    while (p < line.size() && !separates(line[p])) ++p;
+    if (k < column) continue;
+    double x = 0.0;
+    const auto [end, ec] = std::from_chars(line.data() + begin, line.data() + p, x);
+    if (ec != std::errc() || end != line.data() + p) return std::nullopt;
+    return x;
+  }
 }
 
 }  // namespace
@@ -30,28 +50,28 @@ TextTable::TextTable(const TraceNames& names, const Columns& columns) {
     minus_.fill(no_column);
   }
   values_.assign(count, 0.0);
-  for (double& v : values_) items_.emplace_back(&v);
+  can_replay_ = freefmt::can_reread(data_unit);
 }
 
 bool TextTable::next_run(std::optional<StepLine>& step) {
   if (!started_) {
     started_ = true;
     step.reset();
-    return true;
-  }
-  if (at_end_) {
+  } else if (at_end_) {
     freefmt::close_file(data_unit);
     return false;
+  } else {
+    step = parse_step_line(step_record_);
+    run_ended_ = false;
   }
-  step = parse_step_line(step_record_);
-  run_ended_ = false;
+  if (can_replay_) run_start_ = freefmt::mark_record(data_unit);
   return true;
 }
 
 bool TextTable::next_line(SignalLine& line) {
   if (run_ended_) return false;
   freefmt::ActiveRoutine scope{"next_line", "text_table"};
-  switch (freefmt::read_row(data_unit, items_, rules_, step_record_)) {
+  switch (freefmt::read_row(data_unit, values_, rules_, step_record_)) {
     case freefmt::ReadStatus::ok:
       break;
     case freefmt::ReadStatus::marker:
@@ -71,6 +91,29 @@ bool TextTable::next_line(SignalLine& line) {
     line[1 + s] = minus_[s] == no_column ? values_[columns_[s]] : values_[columns_[s]] - values_[minus_[s]];
   }
   return true;
+}
+
+void TextTable::replay_run() {
+  freefmt::return_to_mark(data_unit, run_start_);
+  run_ended_ = false;
+  at_end_ = false;
+}
+
+std::optional<double> TextTable::bus_voltage_hint() {
+  if (!can_replay_) return std::nullopt;
+  // Enough for the last line of any table the simulator writes.
+  std::string tail(std::size_t{1} << 16, '\0');
+  const std::uint64_t size = freefmt::file_size(data_unit);
+  const std::uint64_t from = size > tail.size() ? size - tail.size() : 0;
+  tail.resize(freefmt::read_block(data_unit, from, tail));
+  std::string_view rest(tail);
+  while (!rest.empty()) {
+    const std::size_t lf = rest.rfind('\n');
+    const std::string_view line = lf == std::string_view::npos ? rest : rest.substr(lf + 1);
+    rest = rest.substr(0, lf == std::string_view::npos ? 0 : lf);
+    if (line.find_first_not_of(" \t\r") != std::string_view::npos) return value_in_column(line, columns_[v_bus]);
+  }
+  return std::nullopt;
 }
 
 }  // namespace hbloss

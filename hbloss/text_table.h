@@ -29,14 +29,19 @@ class TextTable final : public RunSource {
   bool next_run(std::optional<StepLine>& step) override;
   bool next_line(SignalLine& line) override;
   bool stepped() const override { return stepped_; }
+  bool can_replay() const override { return can_replay_; }
+  void replay_run() override;
+  // The bus voltage of the table's last line, read with one seek.
+  std::optional<double> bus_voltage_hint() override;
 
  private:
   std::vector<double> values_;  // of the record just read
-  std::vector<freefmt::ReadItem> items_;
   SignalColumns columns_{};
   SignalColumns minus_{};  // subtracted from the signal's column (a trace V(a,b)), or no_column
   freefmt::RowRules rules_{step_marker, true};
   std::string step_record_;  // the step line that ended the run
+  freefmt::RecordMark run_start_;
+  bool can_replay_ = false;
   bool started_ = false;
   bool run_ended_ = false;
   bool at_end_ = false;

@@ -184,14 +184,23 @@ class OutOfMemory(Attack):
         self.assertEqual(sorted(left), ["input_fullbr.txt"])
 
     def test_a_table_of_more_points_than_the_memory_holds(self):
+        # Through a pipe, which cannot be read twice, every point is kept; a
+        # regular file is summed as it is read and needs no room per point.
         self.PROGRAM_ENV = "HBLOSS"
         rows = "".join(f"{i}e-9 1 2 3 4 5 6\n" for i in range(20000)) * 100  # 2,000,000 points, 112 MB
-        proc, left = self.run_shell(self.LIMIT, {"input.txt": CONTROL, "data.txt": LABELS + "\n" + rows},
-                                    stdin=b"\n\n")
+        os.mkfifo(self.dir / "data.txt")
+        proc, left = self.run_shell('cat rows.txt > data.txt & ' + self.LIMIT,
+                                    {"input.txt": CONTROL, "rows.txt": LABELS + "\n" + rows}, stdin=b"\n\n")
         self.assertEqual(proc.returncode, 41, proc.stderr[:300])
         lines = proc.stderr.decode("latin-1").split("\r\n")
         self.assertEqual(lines[0], "runerr: severe (41): insufficient virtual memory")
         self.assertRegex(lines[1], r"^\d+ points kept from the table$")
+
+        folder = folder_in(self.dir)
+        proc, _ = self.run_shell(self.LIMIT, {"input.txt": CONTROL, "data.txt": LABELS + "\n" + rows}, stdin=b"\n\n",
+                                 dir=folder)
+        self.assertEqual(proc.returncode, 0, proc.stderr[:300])
+        self.assertIn(b" Power loss for low side (W)=", proc.stdout)
 
 
 @skip_under_wine("named pipes of the Linux host")

@@ -1,0 +1,65 @@
+// The step sums of the averaging. The averaging of stored points and that of
+// a run summed as it is read are both made of these, so that both make the
+// same operations in the same order and give the same bits.
+#pragma once
+
+#include <cstddef>
+
+#include "hbloss/signals.h"
+
+namespace hbloss {
+
+// The four results of the averaging, as the report prints them.
+struct Results {
+  double loss_lo;     // W
+  double loss_hi;     // W
+  double load_power;  // W, always positive
+  double percent;     // both losses in percent of the load power
+};
+
+struct PowerSums {
+  double fsum1 = 0.0;  // low-side energy
+  double fsum2 = 0.0;  // high-side energy
+  double fsuml = 0.0;  // load energy
+  double fsumt = 0.0;  // length of the steps
+};
+
+// The values at t1 on the straight line through points a and b (extended
+// backwards when t1 lies before a). A repeated time has no step to take a
+// fraction of: the values at t1 are then those of a.
+SignalLine values_at(const SignalLine& a, const SignalLine& b, const double& t1);
+
+// Adds the step from a to b, of length ddt: for each of the two switches and
+// the load, the mean current of the step times its mean voltage times ddt.
+// The high side sees the bus voltage vhi minus the switch node voltage.
+void add_step(PowerSums& sums, const SignalLine& a, const SignalLine& b, const double& vhi, const double& ddt);
+
+// The average powers over the steps summed.
+Results results_of(PowerSums sums);
+
+// The averaging of a run whose points come one at a time, in order, from
+// the first point at or after t1 on: the start time then lies in the step
+// from point 1 to point 2. The high side needs the bus voltage of the last
+// point, known only at the end: the sums are made with a guess, which the
+// caller checks against last_bus_voltage().
+class StreamedAverage {
+ public:
+  StreamedAverage(const double& t1, const double& vhi) : t1_(t1), vhi_(vhi) {}
+
+  void store(const SignalLine& point);
+  std::size_t size() const { return count_; }
+  double last_bus_voltage() const { return previous_[1 + v_bus]; }
+  double bus_voltage_used() const { return vhi_; }
+  // With two points or more.
+  Results results() const { return results_of(sums_); }
+
+ private:
+  double t1_;
+  double vhi_;
+  std::size_t count_ = 0;
+  SignalLine first_{};
+  SignalLine previous_{};
+  PowerSums sums_;
+};
+
+}  // namespace hbloss

@@ -1,0 +1,153 @@
+"""hbloss sums a table as it reads it, keeping no points; the high side needs
+the bus voltage of the last point from the first step on, so the program
+guesses it from the table's last line and reads a run again where the guess
+was wrong. These tables make the guess wrong in every way a table can (last
+records before the start time, misaligned or incomplete, time going back,
+runs of their own bus voltage) and are read from a regular file and from a
+pipe; each report must be the one of the reference that stores every point.
+"""
+
+import math
+import os
+import random
+import threading
+import unittest
+
+from harness import records, skip_under_wine
+from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control, ref_points, ref_results, report
+from test_hbloss_runs import NO_REPORT
+
+LABELS = "time V_sw V_bus V_load I_lo I_hi I_load"
+HEADING = "time\tV(sw)\tV(bus)\tV(load)\tIx(U2:D)\tIx(U1:D)\tI(R1)"
+
+
+def text(x: float) -> str:
+    return repr(float(x))
+
+
+def rows_of(rng, count, t0=0.0):
+    rows, t = [], t0
+    for _ in range(count):
+        t += rng.choice([1e-9, 3e-9, 2e-8])
+        rows.append((t, rng.uniform(-1, 49), rng.uniform(40, 56), rng.uniform(20, 25), rng.uniform(-6, 6),
+                     rng.uniform(-6, 6), rng.uniform(4, 6)))
+    return rows
+
+
+def records_read(lines):
+    """The complete records a free-format read of seven values takes from
+    these lines (lists of value texts): values run on over lines, the rest of
+    the line that completes a record is passed over, an incomplete last
+    record is dropped."""
+    out, pending = [], []
+    for line in lines:
+        for k, value in enumerate(line):
+            pending.append(float(value))
+            if len(pending) == 7:
+                out.append(tuple(pending))
+                pending = []
+                break
+    return out
+
+
+def endings(rng, rows, t1):
+    """(name, lines of value texts) for one set of rows: the table's last
+    lines made to mislead the guess of the last bus voltage."""
+    plain = [[text(v) for v in r] for r in rows]
+    before = [[text(t1 * f)] + [text(rng.uniform(0, 99)) for _ in range(6)] for f in (0.5, 0.25)]
+    return [
+        ("plain", plain),
+        ("last records before the start time", plain + before),
+        ("last line of nine values", plain[:-1] + [plain[-1] + ["77", "88"]]),
+        ("lines of five and nine values", plain + [plain[0][:5], plain[1][:2] + ["66"] * 7]),
+        ("incomplete last record", plain + [[text(rows[-1][0] + 1e-9), "12.5", "99"]]),
+        ("time going back and up again",
+         plain + before + [[text(rows[-1][0] + 1e-6)] + [text(rng.uniform(0, 99)) for _ in range(6)]]),
+        ("last bus voltage not a number", plain[:-1] + [plain[-1][:2] + ["nan"] + plain[-1][3:]]),
+        ("last bus voltage minus zero", plain[:-1] + [plain[-1][:2] + ["-0.0"] + plain[-1][3:]]),
+    ]
+
+
+class Streaming(HblossTest):
+    def run_table(self, data: bytes, t1: float, folder, through_pipe=False):
+        files = {"input.txt": control("data.txt", repr(t1), LABELS)}
+        if not through_pipe:
+            files["data.txt"] = data
+            return self.run_in(files, stdin="\n\n", dir=folder)
+        os.mkfifo(folder / "data.txt")
+
+        def feed():
+            with open(folder / "data.txt", "wb") as pipe:
+                pipe.write(data)
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        try:
+            return self.run_in(files, stdin="\n\n", dir=folder)
+        finally:
+            writer.join(timeout=60)
+
+    def check(self, name, data, expected_stdout, expected_status, t1):
+        for through_pipe in (False, True):
+            if through_pipe and not hasattr(os, "mkfifo"):
+                continue
+            with self.subTest(name, pipe=through_pipe):
+                run = self.run_table(data, t1, self.folder(name + (" pipe" if through_pipe else "")), through_pipe)
+                self.assertEqual(run.stdout, expected_stdout)
+                self.assertEqual(run.status, expected_status, run.stderr)
+                self.assertEqual(run.stderr, b"")
+
+    @skip_under_wine("named pipes")
+    def test_tables_that_mislead_the_guess_give_the_report_of_every_point_stored(self):
+        for seed in range(4):
+            rng = random.Random(seed)
+            rows = rows_of(rng, rng.randint(3, 40))
+            t1 = rows[rng.randrange(len(rows) - 2)][0]
+            for name, lines in endings(rng, rows, t1):
+                data = records(HEADING, *("\t".join(l) for l in lines))
+                points = ref_points(records_read(lines), t1)
+                self.check(f"{seed} {name}", data, BANNER + report(ref_results(points, t1)) + CLOSING, 0, t1)
+
+    @skip_under_wine("named pipes")
+    def test_a_run_too_short_still_ends_in_locate(self):
+        rng = random.Random(7)
+        rows = rows_of(rng, 5)
+        lines = [[text(v) for v in r] for r in rows]
+        self.check("one point", records(HEADING, *("\t".join(l) for l in lines)), BANNER + LOCATE_LINES, 1,
+                   rows[-1][0])
+
+    @skip_under_wine("named pipes")
+    def test_stepped_runs_each_with_a_bus_voltage_of_its_own(self):
+        for seed in range(3):
+            rng = random.Random(100 + seed)
+            t1 = 4e-8
+            runs, lines, blocks, all_reported = [], [], b"", True
+            for k in range(rng.randint(2, 5)):
+                step = f"Step Information: Vbus={40 + k}  (Run: {k + 1}/5)"
+                rows = rows_of(rng, rng.choice([1, 3, 12, 30]))
+                run_lines = [[text(v) for v in r] for r in rows]
+                if rng.random() < 0.5:
+                    run_lines.append(run_lines[0][:4])  # cut by the next step line or the end
+                lines.append([step])
+                lines.extend(run_lines)
+                points = ref_points(records_read(run_lines), t1)
+                blocks += records(" " + step)
+                if len(points) < 2:
+                    blocks += records(NO_REPORT)
+                    all_reported = False
+                else:
+                    blocks += report(ref_results(points, t1))
+            data = records(HEADING, *("\t".join(l) for l in lines))
+            expected = BANNER + blocks + records(" Runs written to data.txt.runs.csv") + CLOSING
+            self.check(f"stepped {seed}", data, expected, 0 if all_reported else 1, t1)
+
+
+class ReferenceReading(unittest.TestCase):
+    def test_records_run_on_over_lines_and_drop_the_rest_of_the_last(self):
+        lines = [["1", "2", "3", "4", "5"], ["6", "7", "8", "9"], ["1", "2", "3", "4", "5", "6", "7", "8"], ["9"]]
+        self.assertEqual(records_read(lines), [(1, 2, 3, 4, 5, 6, 7), (1, 2, 3, 4, 5, 6, 7)])
+        self.assertTrue(math.isnan(records_read([["nan"] * 7])[0][0]))
+
+
+if __name__ == "__main__":
+    unittest.main()
