@@ -61,6 +61,20 @@ def program(env_name: str) -> list:
     return prefix + [exe]
 
 
+# The largest file a run may write, far above the largest any test expects
+# (under 1 MB): a regression that writes without end stops with report 38
+# instead of filling the disk.
+MAX_FILE_BYTES = 16 << 20
+
+
+def limited(cmd: list, max_file_bytes: int = MAX_FILE_BYTES) -> list:
+    """`cmd` started through /bin/sh with the size of the files it writes
+    limited: a write past the limit fails (SIGXFSZ is ignored, so the program
+    sees the error) instead of growing the file."""
+    blocks = max_file_bytes // 512  # the POSIX shell's ulimit -f counts 512-byte blocks
+    return ["/bin/sh", "-c", f'trap "" XFSZ; ulimit -f {blocks}; exec "$@"', "sh"] + list(cmd)
+
+
 def records(*lines) -> bytes:
     """The bytes of records as the programs write them: each ends with CR LF."""
     return b"".join((l.encode("latin-1") if isinstance(l, str) else l) + CRLF for l in lines)
@@ -96,23 +110,48 @@ class ProgramTest(unittest.TestCase):
         self.addCleanup(self._tmp.cleanup)
         self.dir = Path(self._tmp.name)
 
-    def run_in(self, files=None, stdin=b"\n", args=(), dir=None) -> Run:
+    def run_in(self, files=None, stdin=b"\n", args=(), dir=None, console_stays_open=False) -> Run:
+        """console_stays_open: the console input is written to a pipe that is
+        not closed until the run has ended, as a user's console stays open
+        after Enter; a run that waits for more than it is given fails the test."""
         where = Path(dir) if dir else self.dir
         for name, content in (files or {}).items():
             path = where / name
             path.parent.mkdir(parents=True, exist_ok=True)
             path.write_bytes(content.encode("latin-1") if isinstance(content, str) else content)
-        cmd = program(self.PROGRAM_ENV) + list(args)
-        proc = subprocess.run(
-            cmd,
-            cwd=where,
-            input=stdin.encode("latin-1") if isinstance(stdin, str) else stdin,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE,
-            timeout=self.TIMEOUT,
-        )
+        cmd = limited(program(self.PROGRAM_ENV) + list(args))
+        console = stdin.encode("latin-1") if isinstance(stdin, str) else stdin
+        if console_stays_open:
+            status, out, err = self._run_with_open_console(cmd, where, console)
+        else:
+            proc = subprocess.run(cmd, cwd=where, input=console, capture_output=True, timeout=self.TIMEOUT)
+            status, out, err = proc.returncode, proc.stdout, proc.stderr
         left = {p.name: p.read_bytes() for p in where.iterdir() if p.is_file()}
-        return Run(proc.returncode, proc.stdout, proc.stderr, where, left)
+        return Run(status, out, err, where, left)
+
+    def _run_with_open_console(self, cmd: list, where: Path, console: bytes):
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen(cmd, cwd=where, stdin=subprocess.PIPE, stdout=out, stderr=err)
+            try:
+                try:
+                    proc.stdin.write(console)
+                    proc.stdin.flush()
+                except BrokenPipeError:
+                    pass  # the run ended before it read its console; its status tells the rest
+                try:
+                    status = proc.wait(timeout=self.TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+                    self.fail(f"the run did not end within {self.TIMEOUT} s of its console lines {console!r}")
+            finally:
+                try:
+                    proc.stdin.close()
+                except BrokenPipeError:
+                    pass
+            out.seek(0)
+            err.seek(0)
+            return status, out.read(), err.read()
 
     def abspath(self, name: str, dir=None) -> str:
         """The absolute path that failure reports show for a file in the run folder

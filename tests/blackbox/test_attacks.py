@@ -13,7 +13,7 @@ import threading
 import unittest
 from pathlib import Path
 
-from harness import ProgramTest, program, skip_under_wine
+from harness import ProgramTest, limited, program, skip_under_wine
 
 LABELS = "time V_sw V_bus V_load I_load I_hi I_lo"
 CONTROL = f"data.txt\n0\n{LABELS}\n"
@@ -41,7 +41,7 @@ class Attack(ProgramTest):
         for name, content in (files or {}).items():
             (where / name).write_bytes(content.encode("latin-1") if isinstance(content, str) else content)
         console = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
-        proc = subprocess.run(["/bin/sh", "-c", script, "sh"] + program(self.PROGRAM_ENV), cwd=where,
+        proc = subprocess.run(limited(["/bin/sh", "-c", script, "sh"] + program(self.PROGRAM_ENV)), cwd=where,
                               capture_output=True, timeout=timeout, **console)
         return proc, {p.name: p.read_bytes() for p in where.iterdir() if p.is_file()}
 

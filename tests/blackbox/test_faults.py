@@ -12,7 +12,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from harness import ProgramTest, program, records, runs_under_wine, skip_under_wine
+from harness import ProgramTest, limited, program, records, runs_under_wine, skip_under_wine
 
 # Exit statuses a run may end with: normal end or plain stop, the programs'
 # own stop, and the report numbers of the failure catalogue.
@@ -61,6 +61,14 @@ class Hbloss(ProgramTest):
         run = self.run_in({"input.txt": CONTROL})
         self.assertIn(run.status, (39, 30))
         self.assertEqual(run.stderr_first_line, report_line(run.status, 192, self.abspath("data.txt")))
+
+    @skip_under_wine("needs a symbolic link of the Linux host")
+    def test_data_file_that_is_a_link_to_itself(self):
+        (self.dir / "data.txt").symlink_to("data.txt")
+        run = self.run_in({"input.txt": CONTROL})
+        self.assertEqual(run.status, 30)
+        self.assertEqual(run.stderr_first_line, report_line(30, 192, self.abspath("data.txt")))
+        self.assertTrue((self.dir / "data.txt").is_symlink())
 
     def test_path_through_a_missing_folder_or_a_regular_file(self):
         for name in ("missing/data.txt", "plain.txt/data.txt"):
@@ -169,11 +177,12 @@ class Sinepwm(ProgramTest):
         self.assertEqual(sorted(run.files), ["input_fullbr.txt"])
 
     def test_byte_order_mark_before_the_parameters(self):
-        parameters = PARAMETERS.replace("1      num_cyc", "0.01   num_cyc")  # 41 periods
+        parameters = PARAMETERS.replace("60     freq_ac", "6000   freq_ac")  # 41 periods
         full = self.reference(parameters)
         run = self.run_in({"input_fullbr.txt": b"\xef\xbb\xbf" + parameters.encode()})
         self.assertEqual((run.status, run.stderr), (0, b""))
         for name in MAIN_FILES:
+            self.assertEqual(len(full[name]), (6 + 5 * 40) * WAVEFORM_RECORD, name)
             self.assertEqual(run.files[name], full[name], name)
         run = self.run_in({"input_fullbr.txt": "6.0\n\xef\xbb\xbf4.0e-8\n"}, dir=self.fresh_dir())
         self.assertEqual(run.status, 59)
@@ -237,6 +246,8 @@ class PermissionDenied(unittest.TestCase):
         os.chmod(self.dir, 0o777)
 
     def run_dropped(self, env_name: str, files: dict, locked: str, stdin=b"\n\n"):
+        """locked: the file made unreadable, or "." for the run folder made
+        read-only."""
         exe = self.dir / Path(program(env_name)[-1]).name
         shutil.copy(program(env_name)[-1], exe)
         os.chmod(exe, 0o755)
@@ -246,8 +257,9 @@ class PermissionDenied(unittest.TestCase):
         for name, content in files.items():
             (work / name).write_bytes(content.encode())
             os.chmod(work / name, 0o666)
-        os.chmod(work / locked, 0)
-        proc = subprocess.run(self.drop + [str(exe)], cwd=work, input=stdin, capture_output=True, timeout=120)
+        os.chmod(work / locked, 0o555 if locked == "." else 0)
+        self.addCleanup(os.chmod, work, 0o777)
+        proc = subprocess.run(limited(self.drop + [str(exe)]), cwd=work, input=stdin, capture_output=True, timeout=120)
         if b"setpriv" in proc.stderr:
             self.skipTest(f"cannot drop privileges here: {proc.stderr[:200]!r}")
         return proc, work
@@ -257,6 +269,15 @@ class PermissionDenied(unittest.TestCase):
         self.assertEqual(proc.returncode, 9)
         first = proc.stderr.decode("latin-1").split("\n", 1)[0].rstrip("\r")
         self.assertEqual(first, report_line(9, 192, str(work / "data.txt")))
+
+    def test_missing_data_file_in_a_folder_the_user_cannot_write(self):
+        # Opening a missing file creates it empty: in a read-only folder that
+        # is refused.
+        proc, work = self.run_dropped("HBLOSS", {"input.txt": CONTROL}, ".")
+        self.assertEqual(proc.returncode, 9)
+        first = proc.stderr.decode("latin-1").split("\n", 1)[0].rstrip("\r")
+        self.assertEqual(first, report_line(9, 192, str(work / "data.txt")))
+        self.assertEqual(os.listdir(work), ["input.txt"])
 
     def test_locked_parameter_file(self):
         proc, work = self.run_dropped("SINEPWM", {"input_fullbr.txt": PARAMETERS}, "input_fullbr.txt", stdin=b"\n")
@@ -310,11 +331,10 @@ class RandomInput(unittest.TestCase):
             with tempfile.TemporaryDirectory(prefix="bb-rnd-") as d:
                 for name, content in files.items():
                     Path(d, name).write_bytes(content)
-                # Output beyond a few MB ends in report 38 rather than filling
-                # the disk: a random parameter file may ask for billions of points.
-                shell = 'trap "" XFSZ; ulimit -f 8192; exec "$@"'
+                # Output beyond 4 MiB ends in report 38, which keeps these runs
+                # short: a random parameter file may ask for billions of points.
                 try:
-                    proc = subprocess.run(["/bin/sh", "-c", shell, "sh"] + cmd, cwd=d, input=stdin,
+                    proc = subprocess.run(limited(cmd, 4 << 20), cwd=d, input=stdin,
                                           capture_output=True, timeout=self.TIME_BOUND)
                 except subprocess.TimeoutExpired:
                     return seed, None, b"timed out"

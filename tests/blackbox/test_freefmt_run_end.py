@@ -39,6 +39,7 @@ class RunEnd(ProgramTest):
     def test_value_errors_name_the_record(self):
         cases = [
             ("1.5#", 59), ("abc", 59), ("2.0x", 59), ("1.2.3", 59), ("--1", 59), ("#", 59), ("0*3", 59),
+            ("2.5*2", 59), ("x*3", 59),  # not repeat counts: only a whole number stands before the asterisk
             ("time", 64), ("F", 64), (".true.", 64), ("1e400", 64),
         ]
         for value, report in cases:

@@ -286,6 +286,13 @@ class Dialogue(HblossTest):
         run = self.run_calculator(GOOD_CONTROL, stdin="\nanything at all\nmore\n")
         self.assert_report(run, GOOD_REPORT)
 
+    def test_each_answer_is_taken_at_enter_while_the_console_stays_open(self):
+        # The console is read a line at a time: neither pause may wait for
+        # more input, or for the end of it, once its Enter has come.
+        run = self.run_in({"input.txt": GOOD_CONTROL, "data.txt": table(DISTINCT_ROWS)}, stdin="\n\n",
+                          console_stays_open=True)
+        self.assert_report(run, GOOD_REPORT)
+
 
 class ControlFile(HblossTest):
     def test_layouts_that_give_the_same_labels_line(self):

@@ -75,7 +75,7 @@ class NoIntercept(Exception):
     pass
 
 
-def sine_int(t1, t2, y1, y2, v0, vamp, freq_ac, phi0_deg):
+def sine_int(t1, t2, y1, y2, v0, vamp, freq_ac, phi0_deg, max_it=1000):
     omega = freq_ac * 2.0 * PI
     phi0 = phi0_deg * PI / 180.0
     xp = 0.5 * (t1 + t2)
@@ -98,7 +98,7 @@ def sine_int(t1, t2, y1, y2, v0, vamp, freq_ac, phi0_deg):
             xpnew = t1
         xp = xpnew
         it += 1
-        if abs(frhs / vamp) < 1.0e-6 or it > 1000:
+        if abs(frhs / vamp) < 1.0e-6 or it > max_it:
             return xp
 
 
@@ -127,8 +127,9 @@ SOURCE = {"ahi": "ahi", "alo": "alo", "bhi": "alo", "blo": "ahi",
           "blo1": "ahi1", "blo2": "ahi2", "bhi1": "alo1", "bhi2": "alo2"}
 
 
-def model(**changes):
-    """The files a run writes: {name: bytes}, and whether the solver gave up."""
+def model(max_it=1000, **changes):
+    """The files a run writes: {name: bytes}, and whether the solver gave up.
+    max_it: the solver's cap on its steps."""
     v = {**DEFAULTS, **changes}
     vmax, freq, freq_ac = v["vmax"], v["freq"], v["freq_ac"]
     vamp = vmax * 0.5
@@ -143,7 +144,7 @@ def model(**changes):
     num_cut = int(float(int(v["num_cyc"])) * (freq / freq_ac))
     names = [n[:-4] for n in MAIN_FILES + (PULSE_FILES if p is not None else ())]
     out = {n: bytearray() for n in names}
-    args = (v0, vamp, freq_ac, v["phi0_deg"])
+    args = (v0, vamp, freq_ac, v["phi0_deg"], max_it)
     for icut in range(1, num_cut + 1):
         t00 = per_sw * (icut - 1)
         try:
@@ -454,6 +455,44 @@ class NoInterceptTest(SinepwmTest):
         for f in MAIN_FILES + PULSE_FILES:
             self.assertEqual(len(run.files[f]), (6 + 5 * 10) * RECORD_BYTES, f)
             self.assertEqual(run.files[f], expected[f], f)
+
+
+class SolverCapTest(SinepwmTest):
+    def test_a_period_whose_intercept_never_converges_still_ends(self):
+        # In one of these two periods the Newton steps settle into a cycle
+        # that never meets the tolerance: the solver stops at its cap of
+        # 1000 steps (a cap of 999 would leave another intercept) and the
+        # run goes on to a normal end.
+        changes = dict(freq=50000.0, freq_ac=75721.116, phi0_deg=-170.84, num_cyc=4)
+        expected, gave_up = model(**changes)
+        self.assertFalse(gave_up)
+        self.assertNotEqual(model(max_it=999, **changes)[0], expected)
+        run = self.run_in({"input_fullbr.txt": parameter_file(**{k: repr(v) for k, v in changes.items()})})
+        self.assertEqual((run.status, run.stderr), (0, b""))
+        self.assert_banner_then(run)
+        self.assertEqual(self.waveform_files(run), expected)
+
+
+class GateLevelTest(SinepwmTest):
+    def test_a_level_other_than_the_default_is_written_in_every_record(self):
+        run = self.run_in({"input_fullbr.txt": parameter_file(vmax="2.125", freq_ac="600.0")})
+        self.assertEqual((run.status, run.stderr), (0, b""))
+        expected, _ = model(vmax=2.125, freq_ac=600.0)
+        self.assertEqual(self.waveform_files(run), expected)
+        for name in MAIN_FILES:
+            levels = {line[21:] for line in run.files[name].split(b"\r\n")[:-1]}
+            self.assertEqual(levels, {b"  0.000000000000E+000", b"  0.212500000000E+001"}, name)
+
+
+class ConsoleTest(SinepwmTest):
+    def test_the_run_goes_on_at_enter_while_the_console_stays_open(self):
+        # The console is read a line at a time: the run must not wait for
+        # more input, or for the end of it, after the Enter it asks for.
+        run = self.run_in({"input_fullbr.txt": parameter_file(freq_ac="600.0")}, stdin=b"\n",
+                          console_stays_open=True)
+        self.assertEqual((run.status, run.stderr), (0, b""))
+        self.assert_banner_then(run)
+        self.assertEqual(self.waveform_files(run), model(freq_ac=600.0)[0])
 
 
 if __name__ == "__main__":
