@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "freefmt/fields_reference.h"
+
 namespace {
 
 template <std::size_t W>
@@ -74,50 +76,15 @@ TEST(ExponentField, E21_12E3) {
       {std::numeric_limits<double>::denorm_min(), "  0.494065645841E-323"},
       {1234567890125.0, "  0.123456789012E+013"},
       {1234567890135.0, "  0.123456789014E+013"},
+      {123456789012.5, "  0.123456789012E+012"},
+      {123456789013.5, "  0.123456789014E+012"},
+      {999999999999.5, "  0.100000000000E+013"},
       {-2.5e-8, " -0.250000000000E-007"},
       {inf, "             Infinity"},
       {-inf, "            -Infinity"},
       {nan, "                  NaN"},
   };
   for (const Case& c : cases) EXPECT_EQ(str(freefmt::exponent_field(c.x)), c.field) << c.x;
-}
-
-// Reference layouts made from printf's exact rounding, for a cross-check on
-// many values.
-std::string printf_exponent_field(double x) {
-  char digits[64];
-  std::snprintf(digits, sizeof digits, "%.11e", std::fabs(x));  // d.ddddddddddde±XX
-  int exponent = std::atoi(std::strchr(digits, 'e') + 1) + 1;
-  char out[64];
-  std::snprintf(out, sizeof out, "%s0.%c%.11sE%c%03d", x < 0 ? "-" : "", digits[0], digits + 2,
-                exponent < 0 ? '-' : '+', std::abs(exponent));
-  std::string s(out);
-  return std::string(21 - s.size(), ' ') + s;
-}
-
-std::string printf_real_field(double x) {
-  double a = std::fabs(x);
-  if (a < 1e15) {
-    int k = a < 1 ? 0 : static_cast<int>(std::floor(std::log10(a))) + 1;
-    // log10 may be off by one next to a power of ten: settle k exactly.
-    while (k > 0 && a < std::pow(10.0, k - 1)) --k;
-    while (k < 15 && a >= std::pow(10.0, k)) ++k;
-    char fixed[64];
-    std::snprintf(fixed, sizeof fixed, "%s%.*f%s", x < 0 ? "-" : "", 15 - k, a, k == 15 ? "." : "");
-    if (std::strtod(fixed + (x < 0), nullptr) >= 0.1) {
-      std::string s(fixed);
-      return std::string(19 - s.size(), ' ') + s + "     ";
-    }
-  }
-  char e[64];
-  std::snprintf(e, sizeof e, "%.15E", x);
-  std::string s(e);
-  std::size_t pos = s.find('E');
-  int exponent = std::atoi(s.c_str() + pos + 1);
-  char tail[16];
-  std::snprintf(tail, sizeof tail, "%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
-  s = s.substr(0, pos + 1) + tail;
-  return std::string(24 - s.size(), ' ') + s;
 }
 
 TEST(Fields, AgreeWithPrintfOnRandomValues) {
@@ -134,8 +101,8 @@ TEST(Fields, AgreeWithPrintfOnRandomValues) {
       x = unit(rng) * std::pow(10.0, i % 40 - 20);
     }
     if (!std::isfinite(x) || x == 0) continue;
-    ASSERT_EQ(str(freefmt::exponent_field(x)), printf_exponent_field(x)) << x;
-    ASSERT_EQ(str(freefmt::real_field(x)), printf_real_field(x)) << x;
+    ASSERT_EQ(str(freefmt::exponent_field(x)), freefmt::reference::exponent_field(x)) << x;
+    ASSERT_EQ(str(freefmt::real_field(x)), freefmt::reference::real_field(x)) << x;
   }
 }
 

@@ -47,11 +47,6 @@ Columns by_the_rules(const std::string& line, std::int32_t& occurrences) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::prepare();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string line(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, width));
   line.resize(width, ' ');

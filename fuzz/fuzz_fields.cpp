@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "freefmt/fields.h"
+#include "freefmt/fields_reference.h"
 #include "freefmt/files.h"
 #include "freefmt/read.h"
 #include "fuzz/fuzz_support.h"
@@ -24,59 +25,6 @@ namespace {
 using fuzz::finding;
 
 constexpr int unit = 15;
-
-std::string right_aligned(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string not_finite(double x) { return std::isnan(x) ? "NaN" : (x < 0 ? "-Infinity" : "Infinity"); }
-
-// "d.ddd...E±XX" from printf: the mantissa and the exponent.
-void printf_scientific(double magnitude, int digits_after_point, std::string& mantissa, int& exponent) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*E", digits_after_point, magnitude);
-  const char* e = std::strchr(text, 'E');
-  mantissa.assign(text, static_cast<std::size_t>(e - text));
-  exponent = std::atoi(e + 1);
-}
-
-std::string three_digit_exponent(int exponent) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%c%03d", exponent < 0 ? '-' : '+', std::abs(exponent));
-  return text;
-}
-
-std::string expected_real_field(double x) {
-  if (!std::isfinite(x)) return right_aligned(not_finite(x), 24);
-  if (x == 0) return "  0.000000000000000E+000";
-  const double m = std::fabs(x);
-  const std::string sign = x < 0 ? "-" : "";
-  if (m < 1e15) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.15f", m);
-    if (std::strncmp(text, "0.0", 3) != 0) {  // at least 0.1 once rounded to 15 places
-      int k = 0;
-      if (m >= 1) k = std::snprintf(text, sizeof text, "%.0f", std::floor(m));
-      std::snprintf(text, sizeof text, "%#.*f", 15 - k, m);
-      return right_aligned(sign + text, 19) + "     ";
-    }
-  }
-  std::string mantissa;
-  int exponent = 0;
-  printf_scientific(m, 15, mantissa, exponent);
-  return right_aligned(sign + mantissa + "E" + three_digit_exponent(exponent), 24);
-}
-
-std::string expected_exponent_field(double x) {
-  if (!std::isfinite(x)) return right_aligned(not_finite(x), 21);
-  if (x == 0) return "  0.000000000000E+000";
-  std::string mantissa;
-  int exponent = 0;
-  printf_scientific(std::fabs(x), 11, mantissa, exponent);
-  std::string text =
-      (x < 0 ? "-0." : "0.") + mantissa.substr(0, 1) + mantissa.substr(2) + "E" + three_digit_exponent(exponent + 1);
-  return right_aligned(text, 21);
-}
 
 bool same(double a, double b) {
   return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
@@ -103,11 +51,6 @@ void check_field(const char* what, const std::array<char, W>& got, const std::st
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::prepare();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < sizeof(double)) return 0;
   double x = 0;
@@ -122,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto real = freefmt::real_field(x);
   const auto integer = freefmt::integer_field(i);
   const auto exponent = freefmt::exponent_field(x);
-  const std::string want_real = expected_real_field(x);
-  const std::string want_exponent = expected_exponent_field(x);
+  const std::string want_real = freefmt::reference::real_field(x);
+  const std::string want_exponent = freefmt::reference::exponent_field(x);
   check_field("real field", real, want_real, x);
-  check_field("integer field", integer, right_aligned(std::to_string(i), 12), x);
+  check_field("integer field", integer, freefmt::reference::right_aligned(std::to_string(i), 12), x);
   check_field("E21.12E3 field", exponent, want_exponent, x);
 
   std::string record(real.data(), real.size());

@@ -71,14 +71,6 @@ void read_through(std::uint8_t choice) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  fuzz::prepare();
-  // The console lines of unusable files are the program's own output, not
-  // findings.
-  if (std::freopen("/dev/null", "w", stdout) == nullptr) finding("cannot silence stdout");
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   fuzz::write_scratch(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));

@@ -1,6 +1,8 @@
 // Shared by the fuzz targets: a scratch file for the bytes under test and the
 // exit hook that turns the end of a freefmt run into an exception, so that a
 // failure report is an outcome the target checks instead of a process exit.
+// fuzz_support.cpp, linked into every target, calls prepare() from
+// libFuzzer's start-up.
 #pragma once
 
 #include <unistd.h>
