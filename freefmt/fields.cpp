@@ -1,12 +1,12 @@
-// The number fields. Digits come from std::to_chars, which rounds the exact
-// binary value to the requested digits (ties to even); the code here only
-// lays them out.
+// The number fields: their layouts around the digits of freefmt/digits.h.
 #include "freefmt/fields.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string_view>
+
+#include "freefmt/digits.h"
 
 namespace freefmt {
 namespace {
@@ -39,23 +39,6 @@ char* put_exponent(char* p, int exponent) {
   *p++ = static_cast<char>('0' + e / 10 % 10);
   *p++ = static_cast<char>('0' + e % 10);
   return p;
-}
-
-// std::to_chars scientific output "d.ddd...e±XX" for a finite positive
-// value: the digits before 'e' and the decimal exponent. With `precision`
-// digits after the point, the 'e' always stands at precision + 2.
-struct Scientific {
-  std::string_view mantissa;
-  int exponent;
-};
-
-Scientific scientific(double magnitude, int precision, char* buf, std::size_t size) {
-  const char* end = std::to_chars(buf, buf + size, magnitude, std::chars_format::scientific, precision).ptr;
-  const std::size_t e = static_cast<std::size_t>(precision) + 2;
-  int exponent = 0;
-  for (const char* d = buf + e + 2; d < end; ++d) exponent = exponent * 10 + (*d - '0');
-  if (buf[e + 1] == '-') exponent = -exponent;
-  return {{buf, e}, exponent};
 }
 
 }  // namespace
@@ -93,7 +76,7 @@ std::array<char, real_field_width> real_field(double x) {
   }
 
   char buf[40];
-  Scientific s = scientific(magnitude, 15, buf, sizeof buf);
+  const detail::Scientific s = detail::scientific(magnitude, 15, buf, sizeof buf);
   std::memcpy(p, s.mantissa.data(), s.mantissa.size());
   p += s.mantissa.size();
   *p++ = 'E';
@@ -113,19 +96,15 @@ std::array<char, exponent_field_width> exponent_field(double x) {
   if (not_finite(x, field)) return field;
   if (x == 0) return right_aligned<W>("0.000000000000E+000");
 
-  // d.ddddddddddd × 10^e is 0.dddddddddddd × 10^(e+1); to_chars has already
-  // carried a round-up into the exponent. The layout is fixed:
   // " " sign "0." 12 digits "E" sign 3 digits.
-  char buf[32];
-  Scientific s = scientific(std::fabs(x), 11, buf, sizeof buf);
+  const detail::TwelveDigits d = detail::twelve_digits(std::fabs(x));
   field[0] = ' ';
   field[1] = x < 0 ? '-' : ' ';
   field[2] = '0';
   field[3] = '.';
-  field[4] = s.mantissa[0];
-  std::memcpy(field.data() + 5, s.mantissa.data() + 2, 11);
+  std::memcpy(field.data() + 4, d.digits.data(), d.digits.size());
   field[16] = 'E';
-  put_exponent(field.data() + 17, s.exponent + 1);
+  put_exponent(field.data() + 17, d.exponent);
   return field;
 }
 

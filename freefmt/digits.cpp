@@ -1,0 +1,127 @@
+// The significant digits of the number fields: std::to_chars, and an exact
+// integer path for the E21.12E3 field of the values a waveform file holds.
+#include "freefmt/digits.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
+namespace freefmt::detail {
+namespace {
+
+// g++ and clang on every target we build for (x86-64 Linux, mingw-w64) have
+// a 128-bit unsigned integer; __extension__ keeps -Wpedantic quiet about it.
+__extension__ using uint128 = unsigned __int128;
+
+constexpr std::uint64_t eleven_digits = 100'000'000'000;  // 10^11
+constexpr std::uint64_t twelve_digits_end = 10 * eleven_digits;
+
+// 5^s for s = 0 to 24: the decimal scalings 10^s = 5^s · 2^s of the range.
+constexpr std::array<std::uint64_t, 25> powers_of_five = [] {
+  std::array<std::uint64_t, 25> p{};
+  p[0] = 1;
+  for (std::size_t s = 1; s < p.size(); ++s) p[s] = p[s - 1] * 5;
+  return p;
+}();
+
+constexpr char digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes n < 10^6 as exactly six digits.
+void put_six_digits(char* p, std::uint32_t n) {
+  for (std::size_t pair = 3; pair-- > 0;) {
+    std::memcpy(p + std::size_t{2} * pair, digit_pairs + std::size_t{2} * (n % 100), 2);
+    n /= 100;
+  }
+}
+
+// floor(log10(2^e)) for |e| < 1650: 78913 / 2^18 is log10(2) to six places.
+// The shift of a negative product rounds down, as C++20 defines it.
+constexpr int floor_log10_pow2(int e) { return (e * 78913) >> 18; }
+
+// floor and remainder of m · 5^s / 2^shift, where m · 2^q · 10^s is the
+// value times 10^s and shift = −(q + s) lies between 1 and 127.
+struct Scaled {
+  uint128 whole;
+  uint128 remainder;
+  int shift;
+};
+
+Scaled scale(std::uint64_t m, int q, int s) {
+  const uint128 product = static_cast<uint128>(m) * powers_of_five[static_cast<std::size_t>(s)];
+  const int shift = -(q + s);
+  return {product >> shift, product & ((static_cast<uint128>(1) << shift) - 1), shift};
+}
+
+}  // namespace
+
+Scientific scientific(double magnitude, int precision, char* buf, std::size_t size) {
+  const char* end = std::to_chars(buf, buf + size, magnitude, std::chars_format::scientific, precision).ptr;
+  // With `precision` digits after the point, the 'e' always stands at
+  // precision + 2.
+  const std::size_t e = static_cast<std::size_t>(precision) + 2;
+  int exponent = 0;
+  for (const char* d = buf + e + 2; d < end; ++d) exponent = exponent * 10 + (*d - '0');
+  if (buf[e + 1] == '-') exponent = -exponent;
+  return {{buf, e}, exponent};
+}
+
+TwelveDigits twelve_digits_by_to_chars(double magnitude) {
+  // d.ddddddddddd × 10^e is 0.dddddddddddd × 10^(e+1); to_chars has already
+  // carried a round-up into the exponent.
+  char buf[32];
+  const Scientific s = scientific(magnitude, 11, buf, sizeof buf);
+  TwelveDigits out;
+  out.digits[0] = s.mantissa[0];
+  std::memcpy(out.digits.data() + 1, s.mantissa.data() + 2, 11);
+  out.exponent = s.exponent + 1;
+  return out;
+}
+
+std::optional<TwelveDigits> twelve_digits_by_integers(double magnitude) {
+  // magnitude = m · 2^q with 2^e2 <= magnitude < 2^(e2+1). Every value of
+  // the range is a normal number, so m has its leading bit 2^52.
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int e2 = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  if (e2 < -40 || e2 > 39) return std::nullopt;  // below 2^-40 < 10^-12, or at least 2^40 > 10^12
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int q = e2 - 52;
+
+  // The decimal exponent E (10^E <= magnitude < 10^(E+1)) is the estimate
+  // from e2 or one more. With s = 11 − E, magnitude · 10^s lies in
+  // [10^11, 10^12): its floor holds the twelve digits and the remainder
+  // decides the rounding. m · 5^s < 2^53 · 5^24 < 2^109, and
+  // shift = −(q + s) lies between 13 and 69 in this range.
+  int exponent = floor_log10_pow2(e2);
+  Scaled v = scale(m, q, 11 - exponent);
+  if (v.whole >= twelve_digits_end) {
+    ++exponent;
+    if (exponent > 11) return std::nullopt;
+    v = scale(m, q, 11 - exponent);
+  }
+  if (exponent < -12) return std::nullopt;
+
+  auto digits = static_cast<std::uint64_t>(v.whole);
+  const uint128 half = static_cast<uint128>(1) << (v.shift - 1);
+  if (v.remainder > half || (v.remainder == half && (digits & 1) != 0)) ++digits;
+  if (digits == twelve_digits_end) {  // 0.999999999999|5 rounds up to 1.0
+    digits = eleven_digits;
+    ++exponent;
+  }
+
+  TwelveDigits out;
+  put_six_digits(out.digits.data(), static_cast<std::uint32_t>(digits / 1'000'000));
+  put_six_digits(out.digits.data() + 6, static_cast<std::uint32_t>(digits % 1'000'000));
+  out.exponent = exponent + 1;
+  return out;
+}
+
+TwelveDigits twelve_digits(double magnitude) {
+  if (auto exact = twelve_digits_by_integers(magnitude)) return *exact;
+  return twelve_digits_by_to_chars(magnitude);
+}
+
+}  // namespace freefmt::detail
