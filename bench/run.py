@@ -35,7 +35,7 @@ WAVEFORM_FILES = ["ahi.txt", "alo.txt", "bhi.txt", "blo.txt", "alo1.txt", "alo2.
 PIN = []  # taskset prefix when --cpu is given
 
 
-def run_once(argv, cwd, stdin_text):
+def run_once(argv, cwd, stdin_text, discard_stdout=False):
     """Runs one program; returns (wall s, CPU s, peak RSS MiB, stdout, page faults).
 
     The peak comes from /usr/bin/time: a child forked from Python would count
@@ -48,7 +48,7 @@ def run_once(argv, cwd, stdin_text):
         stdin.seek(0)
         start = time.perf_counter()
         proc = subprocess.Popen(PIN + ["/usr/bin/time", "-f", "%M %R", "-o", peak.name] + argv, cwd=cwd, stdin=stdin,
-                                stdout=stdout, stderr=stderr)
+                                stdout=subprocess.DEVNULL if discard_stdout else stdout, stderr=stderr)
         _, status, usage = os.wait4(proc.pid, 0)
         wall = time.perf_counter() - start
         proc.returncode = os.waitstatus_to_exitcode(status)
@@ -62,7 +62,7 @@ def run_once(argv, cwd, stdin_text):
 
 
 def compare(name_a, cmd_a, name_b, cmd_b, runs):
-    """cmd_x = (argv, cwd, stdin). Alternates A and B; prints and returns the figures."""
+    """cmd_x = (argv, cwd, stdin[, discard_stdout]). Alternates A and B; prints and returns the figures."""
     run_once(*cmd_a)  # warm-up: page cache, CPU frequency
     run_once(*cmd_b)
     figures = {"a": [], "b": []}
@@ -111,8 +111,15 @@ def make_table(build, work, lines):
     return path
 
 
+def make_raw(build, work, table, extra):
+    path = os.path.join(work, os.path.basename(table).removesuffix(".txt") + f"_{6 + extra}traces.raw")
+    if not os.path.exists(path):
+        subprocess.run([os.path.join(build, "bench", "make_raw"), table, str(extra), path], check=True)
+    return path
+
+
 def hbloss_dir(work, table, t1):
-    d = os.path.join(work, "hbloss_" + os.path.basename(table).removesuffix(".txt"))
+    d = os.path.join(work, "hbloss_" + os.path.basename(table).removesuffix(".txt").replace(".", "_"))
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, "input.txt"), "w", newline="") as f:
         f.write(f"{table}\r\n{t1}     $t1  time starting to do power averaging\r\n{LABELS}\r\n")
@@ -165,7 +172,7 @@ def main():
     ap.add_argument("--cpu", type=int, help="pin every run to this CPU (taskset), for steadier ratios")
     ap.add_argument("--instructions", action="store_true",
                     help="also count instructions under callgrind (25,000 periods for sinepwm)")
-    ap.add_argument("--only", choices=["hbloss", "sinepwm"], help="run one half only")
+    ap.add_argument("--only", choices=["hbloss", "raw", "sinepwm"], help="run one part only")
     args = ap.parse_args()
     if args.cpu is not None:
         PIN.extend(["taskset", "-c", str(args.cpu)])
@@ -202,6 +209,24 @@ def main():
         if args.instructions:
             print(f"hbloss instructions per line, 2,000,000 vs 899,999 lines: "
                   f"{per_line_ir[2_000_000] / per_line_ir[899_999]:.3f}")
+
+    if args.only in (None, "raw"):
+        # The simulator's raw file of the same 899,999 points with 20 traces:
+        # hbloss against cat reading the file to /dev/null, and against hbloss
+        # reading the same six signals from the text table.
+        table = make_table(build, work, 899_999)
+        raw = make_raw(build, work, table, 14)
+        d_raw = hbloss_dir(work, raw, "0.0")
+        d_table = hbloss_dir(work, table, "0.0")
+        print(f"\nhbloss on a raw file vs cat, 899,999 points, time and 20 traces "
+              f"({os.path.getsize(raw) / 1e6:.0f} MB)")
+        compare("hbloss", ([hbloss], d_raw, "\n\n"), "cat", (["cat", raw], d_raw, "", True), args.runs)
+        print(f"\nhbloss on the raw file vs hbloss on the text table of the same points "
+              f"({os.path.getsize(table) / 1e6:.0f} MB)")
+        r = compare("hbloss raw", ([hbloss], d_raw, "\n\n"), "hbloss text", ([hbloss], d_table, "\n\n"), args.runs)
+        a, b = report_values(r["out_a"]), report_values(r["out_b"])
+        worst = max(abs(x - y) / max(abs(y), 1e-300) for x, y in zip(a, b))
+        print(f"  results: raw {a}, text {b}; largest relative difference {worst:.1e} (4-byte traces)")
 
     if args.only in (None, "sinepwm"):
         for num_cyc in (48, 6):

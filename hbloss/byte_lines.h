@@ -29,7 +29,7 @@ class ByteLines {
   // Starts again at byte `offset`.
   void restart(std::uint64_t offset);
 
-  static constexpr std::size_t block_bytes = std::size_t{1} << 20;
+  static constexpr std::size_t block_bytes = std::size_t{1} << 18;
   static constexpr std::size_t longest_line = std::size_t{1} << 24;
 
  private:

@@ -55,12 +55,6 @@ std::uint64_t RawPlot::value_bytes(std::size_t k) const {
   return 8;
 }
 
-std::uint64_t RawPlot::point_bytes() const {
-  std::uint64_t sum = 0;
-  for (std::size_t k = 0; k < names.size(); ++k) sum += value_bytes(k);
-  return sum;
-}
-
 std::optional<RawFault> RawHeaderParser::bad_line(std::int64_t number, std::string_view wanted,
                                                   std::string_view line) const {
   return RawFault{freefmt::syntax_error, "header line " + std::to_string(number) + " of " + where_ + ": wants " +
@@ -135,6 +129,8 @@ std::optional<RawFault> RawHeaderParser::finish() {
                                                std::to_string(plot_.names.size())};
   }
   plot_.points = *point_count_;
+  plot_.point_size = 0;
+  for (std::size_t k = 0; k < plot_.names.size(); ++k) plot_.point_size += plot_.value_bytes(k);
   return std::nullopt;
 }
 

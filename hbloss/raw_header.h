@@ -36,10 +36,12 @@ struct RawPlot {
   std::int64_t points = 0;
   std::vector<std::string> names;  // variable 0 is the axis
 
+  std::uint64_t point_size = 0;  // set once the header is complete
+
   // Bytes of one value of variable k in binary data.
   std::uint64_t value_bytes(std::size_t k) const;
   // Bytes of all variables of one point in binary data.
-  std::uint64_t point_bytes() const;
+  std::uint64_t point_bytes() const { return point_size; }
 };
 
 // Takes the header lines of one plot in order.

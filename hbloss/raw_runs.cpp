@@ -19,7 +19,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "raw files are little-endian, as this reader's hosts");
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(float) == 4);
 
-constexpr std::size_t block_bytes = std::size_t{1} << 20;
+constexpr std::size_t block_bytes = std::size_t{1} << 18;
 
 bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
 
@@ -536,9 +536,26 @@ bool RawRuns::next_run() {
         if (v != TraceSource::none && std::find(slots_.begin(), slots_.end(), v) == slots_.end()) slots_.push_back(v);
       }
     }
-    slot_of_var_.assign(plot.names.size(), TraceSource::none);
-    for (std::size_t k = 0; k < slots_.size(); ++k) slot_of_var_[slots_[k]] = k;
     whole_points_ = !plot.fastaccess && plot.point_bytes() <= block_bytes;
+    const std::uint64_t area = block_bytes / std::max<std::size_t>(slots_.size(), 1);
+    auto pick = [&](std::size_t v) {
+      Pick p;
+      if (v == TraceSource::none) return p;
+      p.used = true;
+      p.width = plot.value_bytes(v);
+      if (whole_points_) {
+        p.offset = offset_in_point(plot, v);
+        p.stride = plot.point_bytes();
+      } else {
+        p.offset = static_cast<std::uint64_t>(std::find(slots_.begin(), slots_.end(), v) - slots_.begin()) * area;
+        p.stride = p.width;
+      }
+      return p;
+    };
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+      picks_[k] = pick(sources[k].variable);
+      minus_picks_[k] = pick(sources[k].minus);
+    }
     // Variables read one by one have an area each of a whole block.
     block_.resize(std::max(block_.size(), whole_points_ ? block_for(plot) : block_bytes));
   }
@@ -585,25 +602,19 @@ void RawRuns::load_block(std::int64_t row) {
   block_first_ = row;
 }
 
-double RawRuns::binary_value(std::size_t variable, std::int64_t row) {
-  const RawPlot& plot = plots_[runs_[current_].plot];
-  const auto k = static_cast<std::uint64_t>(row - block_first_);
-  const std::uint64_t width = plot.value_bytes(variable);
-  if (whole_points_) return decode(block_.data() + k * plot.point_bytes() + offset_in_point(plot, variable), width);
-  const std::uint64_t area = block_bytes / std::max<std::size_t>(slots_.size(), 1);
-  return decode(block_.data() + slot_of_var_[variable] * area + k * width, width);
-}
-
-RawRow RawRuns::row_of_binary(std::int64_t row) {
+RawRow RawRuns::row_of_binary(std::int64_t row, double& signed_time) {
   if (block_first_ < 0 || row < block_first_ || row >= block_first_ + block_rows_) load_block(row);
-  const RowSources& sources = sources_[source_index(runs_[current_].plot)];
+  const auto k = static_cast<std::uint64_t>(row - block_first_);
+  const char* block = block_.data();
   RawRow out{};
-  for (std::size_t k = 0; k < out.size(); ++k) {
-    const TraceSource& s = sources[k];
-    if (s.variable == TraceSource::none) continue;
-    out[k] = binary_value(s.variable, row);
-    if (s.minus != TraceSource::none) out[k] = out[k] - binary_value(s.minus, row);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const Pick& p = picks_[i];
+    if (!p.used) continue;
+    out[i] = decode(block + p.offset + k * p.stride, p.width);
+    const Pick& m = minus_picks_[i];
+    if (m.used) out[i] = out[i] - decode(block + m.offset + k * m.stride, m.width);
   }
+  signed_time = out[0];
   out[0] = std::fabs(out[0]);
   return out;
 }
@@ -644,8 +655,9 @@ bool RawRuns::next_row(RawRow& row) {
     note_time(values_[0]);
     row = row_of_values(values_);
   } else {
-    row = row_of_binary(next_);
-    note_time(binary_value(0, next_));  // its sign, which the row's time has lost
+    double signed_time = 0;
+    row = row_of_binary(next_, signed_time);
+    note_time(signed_time);
   }
   ++next_;
   return true;
@@ -666,7 +678,8 @@ RawRow RawRuns::last_row() {
     return row_of_values(values);
   }
   const std::int64_t last = (run.drop_second && run.count == 2) ? run.first : run.first + run.count - 1;
-  return row_of_binary(last);
+  double signed_time = 0;
+  return row_of_binary(last, signed_time);
 }
 
 }  // namespace hbloss

@@ -101,10 +101,10 @@ class RawRuns {
   std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, const RawPlot& plot,
                                           std::int64_t point, std::vector<double>& values, bool parse, bool& whole);
   void load_block(std::int64_t row);
-  double binary_value(std::size_t variable, std::int64_t row);
+
   void read_exact(std::uint64_t offset, char* into, std::size_t bytes);
   RawRow row_of_values(const std::vector<double>& values);
-  RawRow row_of_binary(std::int64_t row);
+  RawRow row_of_binary(std::int64_t row, double& signed_time);
   void note_time(double t);
   [[noreturn]] void unusable(const std::string& why);
 
@@ -136,8 +136,17 @@ class RawRuns {
   bool whole_points_ = true;
   std::int64_t block_first_ = -1;
   std::int64_t block_rows_ = 0;
-  std::vector<std::size_t> slots_;        // variables read (fast access)
-  std::vector<std::size_t> slot_of_var_;  // slot of each variable, or none
+  std::vector<std::size_t> slots_;  // variables read one by one
+  // Where the value of a row's source variable stands in the block: at
+  // offset + (row - block_first_) * stride, `width` bytes.
+  struct Pick {
+    std::uint64_t offset = 0;
+    std::uint64_t stride = 0;
+    std::uint64_t width = 0;
+    bool used = false;
+  };
+  std::array<Pick, 7> picks_{};
+  std::array<Pick, 7> minus_picks_{};
 };
 
 }  // namespace hbloss
