@@ -17,6 +17,8 @@ constexpr std::string_view usage =
     "line 2: the averaging start time in seconds; then \"#\" remarks or blank lines;\n"
     "then the labels line, by position \"time V_bus V_sw V_load I_hi I_lo I_load\"\n"
     "or by trace name \"V_sw=V(nsw) V_bus=V(nbus) ...\") and the table it names.\n"
+    "The table may be the simulator's own .raw file (LTspice, ngspice), read as\n"
+    "it stands, with the step values of a sweep from the .log beside it.\n"
     "A stepped table is reported run by run, and the runs also go to\n"
     "<table>.runs.csv beside it; no other file is written. A missing input.txt or\n"
     "table is created empty and then reported.\n"

@@ -13,6 +13,11 @@ joined into one table in the layout of a stepped export (the heading once, a
 step line before each run's rows), and hbloss, reading it with the labels of
 input_sweep.txt, must agree with the simulator run by run.
 
+With --raw, hbloss reads the simulator's own binary raw file of the same
+run (sim.raw; with --sweep, sweep.raw, whose three plots are the runs), with
+the same labels: it must agree with the simulator as above, and with hbloss
+on the 16-digit text table within a relative 1e-9.
+
 Per time step the simulator's trapezoid of v*i and hbloss's mean current times
 mean voltage differ by dv*di*dt/4. That is negligible for the smooth load, and
 at the hard-switching steps it moves energy between the two switches with
@@ -48,6 +53,7 @@ FIGURES = (
     ("high switch loss (W)", "Power loss for hi side (W)=", "avg_p_hi"),
     ("load power (W)", "Average load power (W)=", "avg_p_load"),
 )
+RAW_AGREEMENT = 1e-9  # hbloss on the raw file against hbloss on the 16-digit table
 TOLERANCE = {
     "low switch loss (W)": 5e-3,
     "high switch loss (W)": 5e-3,
@@ -143,31 +149,59 @@ def checked(hbloss_figures, simulator, report, log):
     return with_sum(hbloss_figures), with_sum(simulator)
 
 
-def loop(folder, sinepwm, hbloss):
-    """The figures of hbloss and of the simulator, as (title, hbloss, ngspice) per run."""
+def read_raw_instead(folder, raw_name):
+    """input.txt naming the raw file in place of the table, its other lines kept."""
+    control = (folder / "input.txt").read_bytes()
+    (folder / "input.txt").write_bytes(raw_name.encode() + control[control.index(b"\n"):])
+
+
+def loop(folder, sinepwm, hbloss, raw=False):
+    """The figures of hbloss and of the simulator, as (title, hbloss, ngspice)
+    per run, and with `raw` the figures of hbloss on the raw file and on the
+    table, as (title, raw, table)."""
     for name in INPUTS:
         shutil.copy(HERE / name, folder / name)
     run(sinepwm, folder, "\n")
     simulator, log = simulate(folder)
     report = run(hbloss, folder, "\n\n")
     print(report_block(report))
-    return [("", *checked(report_figures(report), simulator[0] if simulator else {}, report, log))]
+    table_figures = checked(report_figures(report), simulator[0] if simulator else {}, report, log)
+    if not raw:
+        return [("", *table_figures)], []
+    read_raw_instead(folder, "sim.raw")
+    raw_report = run(hbloss, folder, "\n\n")
+    print("from sim.raw:")
+    print(report_block(raw_report))
+    raw_figures = checked(report_figures(raw_report), simulator[0] if simulator else {}, raw_report, log)
+    return [("from sim.raw", *raw_figures)], [("sim.raw against sim.txt", raw_figures[0], table_figures[0])]
 
 
-def sweep(folder, sinepwm, hbloss):
+def sweep(folder, sinepwm, hbloss, raw=False):
     for name in SWEEP_INPUTS:
         shutil.copy(HERE / name, folder / name)
     shutil.copy(HERE / "input_sweep.txt", folder / "input.txt")
     run(sinepwm, folder, "\n")
     simulator, log = simulate(folder, "halfbridge_sweep.cir")
     stepped_table(folder)
+    table_runs = sweep_runs(folder, hbloss, "sweep.txt", simulator, log)
+    if not raw:
+        return table_runs, []
+    read_raw_instead(folder, "sweep.raw")
+    raw_runs = sweep_runs(folder, hbloss, "sweep.raw", simulator, log)
+    return raw_runs, [(f"sweep.raw against sweep.txt, run {k}", r[1], t[1])
+                      for k, (r, t) in enumerate(zip(raw_runs, table_runs), start=1)]
+
+
+def sweep_runs(folder, hbloss, data_name, simulator, log):
+    """hbloss's figures of each run of `data_name`, beside the simulator's."""
     report = run(hbloss, folder, "\n\n")
     blocks = run_blocks(report)
     if len(blocks) != len(SWEEP_LOADS) or len(simulator) != len(SWEEP_LOADS):
         raise LoopFailed(f"{len(blocks)} report blocks and {len(simulator)} simulator runs for "
                          f"{len(SWEEP_LOADS)} loads\nhbloss:\n{report}\nngspice:\n{log}")
-    if not (folder / "sweep.txt.runs.csv").is_file():
-        raise LoopFailed("hbloss wrote no sweep.txt.runs.csv")
+    if not (folder / f"{data_name}.runs.csv").is_file():
+        raise LoopFailed(f"hbloss wrote no {data_name}.runs.csv")
+    print(f"from {data_name}:")
     runs = []
     for (step, block), figures in zip(blocks, simulator):
         print(step)
@@ -192,6 +226,21 @@ def compare(title, hbloss_figures, simulator):
     return all_within
 
 
+def agree(title, raw_figures, table_figures):
+    """hbloss's figures from the raw file against those from the table."""
+    print()
+    print(title)
+    all_within = True
+    for name, ours in raw_figures.items():
+        theirs = table_figures[name]
+        relative = (ours - theirs) / abs(theirs)
+        within = abs(relative) <= RAW_AGREEMENT
+        all_within = all_within and within
+        print(f"{name:24}{ours:22.15g}{theirs:22.15g}{relative:12.2e}{RAW_AGREEMENT:11.0e}"
+              + ("" if within else "  OUT OF TOLERANCE"))
+    return all_within
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--sinepwm", default=REPO / "build/release/sinepwm/sinepwm")
@@ -200,6 +249,8 @@ def main():
                         help="run in this folder (made if missing) and keep its files")
     parser.add_argument("--sweep", action="store_true",
                         help="simulate three loads and check hbloss on their stepped table")
+    parser.add_argument("--raw", action="store_true",
+                        help="check hbloss on the simulator's binary raw file too")
     args = parser.parse_args()
 
     if shutil.which("ngspice") is None:
@@ -213,14 +264,14 @@ def main():
     try:
         if args.keep:
             args.keep.mkdir(parents=True, exist_ok=True)
-            runs = steps(args.keep.resolve(), sinepwm, hbloss)
+            runs, agreements = steps(args.keep.resolve(), sinepwm, hbloss, args.raw)
         else:
             with tempfile.TemporaryDirectory(prefix="halfbridge-loop-") as folder:
-                runs = steps(Path(folder), sinepwm, hbloss)
+                runs, agreements = steps(Path(folder), sinepwm, hbloss, args.raw)
     except LoopFailed as failure:
         print(f"loop failed: {failure}", file=sys.stderr)
         return 1
-    results = [compare(*figures) for figures in runs]
+    results = [compare(*figures) for figures in runs] + [agree(*pair) for pair in agreements]
     return 0 if all(results) else 1
 
 
