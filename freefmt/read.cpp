@@ -131,8 +131,9 @@ bool next_record(OpenFile& file, std::string_view& record, std::size_t keep) {
       ++file.records_read;
       return true;
     }
-    if (unread > max_record_length + 1 || passed + unread > max_record_length + 1) fail_too_long(file);
-    if (keep != whole_record && (passing_over || unread >= input_block)) {
+    // Room for a CR after the longest record.
+    if (passed + unread > max_record_length + 1) fail_too_long(file);
+    if (keep != whole_record && unread > 0 && (passing_over || unread >= input_block)) {
       if (!passing_over) file.long_record_start.assign(begin, std::min(keep, unread));
       passing_over = true;
       passed += unread;
