@@ -24,11 +24,11 @@ struct OpenFile {
   bool writable = false;
 
   // Reading: records are taken from [in_pos, in_end) of `in`, refilled in
-  // large blocks; a record longer than the block makes the block grow.
+  // large blocks; a record longer than the block makes the block grow (up to
+  // the longest record), unless a text read passes over it.
   std::vector<char> in;
   std::size_t in_pos = 0;
   std::size_t in_end = 0;
-  std::uint64_t in_offset = 0;  // the byte of the file that in[0] holds
   bool in_at_end = false;
   bool nothing_read_yet = true;  // for the byte-order mark at the start of a file
   std::int64_t records_read = 0;

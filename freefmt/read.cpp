@@ -58,7 +58,6 @@ constexpr std::size_t whole_record = std::numeric_limits<std::size_t>::max();
 void refill(OpenFile& file) {
   if (file.in_pos > 0) {
     std::memmove(file.in.data(), file.in.data() + file.in_pos, file.in_end - file.in_pos);
-    file.in_offset += file.in_pos;
     file.in_end -= file.in_pos;
     file.in_pos = 0;
   }
@@ -476,8 +475,9 @@ namespace detail {
 
 std::string_view buffered_bytes(OpenFile& file, std::uint64_t offset) {
   if (file.in_end == 0 && !file.in_at_end) refill(file);
-  if (offset < file.in_offset || offset - file.in_offset >= file.in_end) return {};
-  const auto at = static_cast<std::size_t>(offset - file.in_offset);
+  const std::uint64_t block_start = file.in_end_offset - file.in_end;
+  if (offset < block_start || offset - block_start >= file.in_end) return {};
+  const auto at = static_cast<std::size_t>(offset - block_start);
   return {file.in.data() + at, file.in_end - at};
 }
 
