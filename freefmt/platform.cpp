@@ -160,23 +160,13 @@ std::error_code open_refusal_reason(std::error_code error, [[maybe_unused]] cons
 }
 
 std::error_code cut_to_empty(std::FILE* stream) {
-#ifdef _WIN32
-  const int fd = _fileno(stream);
-#else
-  const int fd = fileno(stream);
-#endif
+  if (!is_regular_file(stream)) return {};
   errno = 0;
 #ifdef _WIN32
-  struct _stat64 info;
-  if (_fstat64(fd, &info) != 0) return {errno, std::generic_category()};
-  if ((info.st_mode & _S_IFMT) != _S_IFREG) return {};
-  const errno_t failed = _chsize_s(fd, 0);
+  const errno_t failed = _chsize_s(_fileno(stream), 0);
   return failed != 0 ? std::error_code(failed, std::generic_category()) : std::error_code();
 #else
-  struct stat info;
-  if (fstat(fd, &info) != 0) return {errno, std::generic_category()};
-  if (!S_ISREG(info.st_mode)) return {};
-  if (ftruncate(fd, 0) != 0) return {errno, std::generic_category()};
+  if (ftruncate(fileno(stream), 0) != 0) return {errno, std::generic_category()};
   return {};
 #endif
 }
