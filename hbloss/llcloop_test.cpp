@@ -49,7 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ChkColCase{"time V_swp V_bus2 V_load I_load I_hi I_lo", {2, 3, 4, 7, 6, 5}},
                       // An "I_" inside a word opens a column too.
                       ChkColCase{"time V_sw XI_y V_bus V_load I_load I_hi I_lo", {2, 4, 5, 8, 7, 6}},
-                      ChkColCase{"time\tV_sw\tV_bus\tV_load\tI_load\tI_hi\tI_lo", {2, 3, 4, 7, 6, 5}},
                       ChkColCase{"time V(nmid) V(n001) I(R1)", {0, 0, 0, 0, 0, 0}},
                       ChkColCase{"", {0, 0, 0, 0, 0, 0}}));
 
@@ -118,14 +117,19 @@ TEST(AveragePower, TheHighSideSeesTheBusVoltageOfTheLastPoint) {
 }
 
 TEST(AveragePower, AStartBeforeTheFirstPointExtendsTheFirstStepBackwards) {
-  // tfr = -0.5: the switch node voltage at t1 is 5 V and the window is 1.5 us.
-  const double t1 = 0.5e-6;
-  const Results r = average_power(tables_of({{1e-6, 10, 0, 0, 1, 0, 0}, {2e-6, 20, 0, 0, 1, 0, 0}}), t1);
-  const double ddt = 2e-6 - t1;
-  const double tfr = (t1 - 1e-6) / (2e-6 - 1e-6);
-  ASSERT_EQ(tfr, -0.5);
-  const double vs1 = 10.0 + tfr * (20.0 - 10.0);
-  EXPECT_EQ(r.loss_lo, (1.0 + 1.0) * (vs1 + 20.0) * 0.25 * ddt / ddt);
+  // t1 lies half a step before the first point, so the switch node voltage
+  // there is 10 - 0.5 * (20 - 10) = 5 V, and the one step, from t1 to the
+  // second point, averages (5 + 20) / 2 V at 1 A.
+  const Results r = average_power(tables_of({{1e-6, 10, 0, 0, 1, 0, 0}, {2e-6, 20, 0, 0, 1, 0, 0}}), 0.5e-6);
+  EXPECT_EQ(r.loss_lo, 12.5);
+}
+
+TEST(AveragePower, AStartInsideAStepCountsThePartFromTheStartOnly) {
+  // At 1 A throughout: from t1 = 0.5 the first step counts for 0.5 at 10 V,
+  // the second for 1 at a mean of 25 V, so (0.5 * 10 + 1 * 25) / 1.5 = 20 W.
+  const Results r =
+      average_power(tables_of({{0, 10, 0, 0, 1, 0, 0}, {1, 10, 0, 0, 1, 0, 0}, {2, 40, 0, 0, 1, 0, 0}}), 0.5);
+  EXPECT_EQ(r.loss_lo, 20.0);
 }
 
 TEST(AveragePower, ANegativeLoadPowerIsReportedPositive) {

@@ -1,5 +1,7 @@
-// The generator's routines on their worked examples: the intercept solver,
-// the switching sequence of a half-bridge and the output of one period.
+// The generator's routines on the default parameters (6 V, 40 ns dead time,
+// 5 ns edges, 60 Hz from -90 degrees, 250 kHz): the intercept solver, the
+// switching sequence of a half-bridge and the output of one period. Each
+// test derives its expected numbers in a comment.
 #include "sinepwm/sine_modulation.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,11 @@ namespace sinepwm {
 namespace {
 
 // The default parameters: 6 V gate level, 60 Hz reference starting at -90
-// degrees, 250 kHz carrier with its overshoot ddv.
+// degrees, 250 kHz carrier with its overshoot ddv. The reference is
+// v0 + vamp * sin(...) with v0 = vamp = 6 / 2. The carrier overshoots 0..6 V
+// by ddv = sl0 * ddt / (1 - 4 * ddt / per_sw) = 3e6 * 25e-9 / 0.975 = 1 / 13 V
+// (sl0 = 6 V per half period of 2 us, ddt = (40 ns + 2 * 5 ns) / 2), so it
+// runs from 6 + 1/13 down to -1/13.
 constexpr double v0 = 3.0;
 constexpr double vamp = 3.0;
 constexpr double freq_ac = 60.0;
@@ -27,6 +33,12 @@ constexpr double carrier_peak = 6.076923076923077;
 constexpr double carrier_trough = -0.07692307692307693;
 
 TEST(SineInt, FindsBothInterceptsOfTheFirstDefaultPeriod) {
+  // The reference starts at its minimum, 0 V, and by the meetings near 2 us
+  // has risen only 3 * (1 - cos(2 pi 60 t)), under 1 uV. The falling half
+  // crosses 0 V at 2 us * (6 + 1/13) / (6 + 2/13) = 1.975 us, the rising
+  // half 1/13 V / (80/13 V per 2 us) = 25 ns after 2 us; that rise of the
+  // reference moves the first meeting 0.27 ps earlier, the second 0.28 ps
+  // later.
   struct Half {
     double t1, t2, y1, y2, expected;
   };
@@ -90,7 +102,14 @@ void expect_points(const PointTable& t, std::initializer_list<double> expected, 
   }
 }
 
-TEST(SeqSingleHb, BuildsTheWorkedExampleAtHalfWidth) {
+// At half width w = 0.5, with the dead time d = 40 ns / 4 us = 0.01, the
+// edge r = 5 ns / 4 us = 0.00125 and the pulse top p = 10 ns / 4 us = 0.0025
+// (fractions of the period): the centre waveform tx rises from
+// 0.5 - w/2 + d/2 = 0.255 to 0.255 + r and falls from 0.5 + w/2 - d/2 - r =
+// 0.74375 to 0.745; its complement tl falls from 0.5 - w/2 - d/2 = 0.245 to
+// 0.245 + r and rises from 0.75 + d/2 - r = 0.75375 to 0.755. Each dead-time
+// pulse starts on one edge of these, keeps its top for p and falls in r.
+TEST(SeqSingleHb, BuildsTheCornersOfAHalfWidthPeriod) {
   use_default_fractions(1);
   Tables t;
   t.build(0.5);
@@ -149,7 +168,10 @@ std::string record(const char* time, const char* level) { return std::string(tim
 constexpr const char* zero = "  0.000000000000E+000";
 constexpr const char* six = "  0.600000000000E+001";
 
-TEST(DpEachswitch, WritesTheCentrePulseOfTheWorkedExample) {
+// The centre waveform of the half-width example above, at 4 us a period and
+// 6 V: the times 0.255, 0.25625, 0.74375, 0.745 and 1 of a period become
+// 1.02, 1.025, 2.975, 2.98 and 4 us after its start.
+TEST(DpEachswitch, WritesTheCentrePulseOfAHalfWidthPeriod) {
   use_default_fractions(0);
   Tables t;
   t.build(0.5);

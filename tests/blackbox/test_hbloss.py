@@ -395,8 +395,13 @@ class ColumnLabels(HblossTest):
 
 
 class Averaging(HblossTest):
-    def test_worked_examples(self):
-        # (name, rows as (t, vm, vdhi, vload, aid1, aid2, aiload), t1, fields known in advance)
+    def test_small_tables_against_the_reference(self):
+        # (name, rows as (t, vm, vdhi, vload, aid1, aid2, aiload), t1, fields known in advance).
+        # The known fields by hand, each step weighing mean current times mean voltage by its length:
+        # 1 A * 5 V = 5 W; 2 A * 10 V = 20 W; the high side at 1 A sees the bus voltage of the last
+        # point, 100 V, less the switch node's 0 V: 100 W; the load power is
+        # |(-4.25 A * 20.5 V * 1 s) + (-4 A * 20 V * 2 s)| / 3 s = 82.375 W; the repeated time adds a
+        # step of length 0, then 6 A * 30 V = 180 W.
         cases = [
             ("mean current times mean voltage", [(0, 0, 0, 0, 0, 0, 0), (1, 10, 0, 0, 2, 0, 0)], 0.0,
              {0: "   5.00000000000000     "}),

@@ -4,7 +4,8 @@ output, its failure reports and its own stops.
 The expected waveform files come from a small model of the generator written
 here in Python (its floats are the same 64-bit reals, its math.sin and
 math.cos the same platform functions), with its own E21.12E3 field made from
-exact decimal rounding; the model is checked against the worked values first.
+exact decimal rounding; the model is checked first against values worked out
+by hand (see ModelSelfCheck).
 """
 
 import math
@@ -162,7 +163,13 @@ def model(max_it=1000, **changes):
 
 
 class ModelSelfCheck(unittest.TestCase):
-    """The model and the field agree with the worked values they stand on."""
+    """The model and the field agree with values worked out by hand: fields
+    from the E21.12E3 rules (ties to even, the carry into the exponent), the
+    intercepts of the first default period (the carrier from 6 + 1/13 down to
+    -1/13 V crosses 0 V at 1.975 us and again 25 ns after 2 us, and the
+    reference, still under 1 uV there, moves each by under 0.3 ps), and the
+    corners of a half-width period (sinepwm/sine_modulation_test.cpp derives
+    them)."""
 
     def test_fields(self):
         for x, field in [(1.0, "  0.100000000000E+001"), (-1.0, " -0.100000000000E+001"),
