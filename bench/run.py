@@ -76,6 +76,7 @@ def compare(name_a, cmd_a, name_b, cmd_b, runs):
         "time_a": med(f[0] for f in figures["a"]), "time_b": med(f[0] for f in figures["b"]),
         "ratio": med(wall_ratios), "cpu_ratio": med(cpu_ratios),
         "out_a": figures["a"][-1][3], "out_b": figures["b"][-1][3],
+        "peak_a": max(f[2] for f in figures["a"]),
     }
     for key, name in (("a", name_a), ("b", name_b)):
         f = figures[key]
@@ -187,28 +188,31 @@ def main():
     print(f"machine: {os.cpu_count()} CPUs; {args.runs} pairs after one warm-up each{pinned}; work folder {work}")
 
     if args.only in (None, "hbloss"):
-        per_line, per_line_ir, vs_bare = {}, {}, {}
-        for lines in (899_999, 2_000_000):
+        # hbloss sums the table as it reads it: its time per line and its
+        # memory must not depend on the table's length.
+        sizes = (899_999, 9_000_000)
+        per_line, vs_bare = {}, {}
+        for lines in sizes:
             table = make_table(build, work, lines)
             d = hbloss_dir(work, table, "0.0")
             print(f"\nhbloss vs bare_reader, {lines:,} lines ({os.path.getsize(table) / 1e6:.0f} MB), t1 = 0")
             r = compare("hbloss", ([hbloss], d, "\n\n"), "bare_reader", ([bare_reader, table, "0.0"], d, ""),
                         args.runs)
             check_same_sums(r)
-            if args.instructions:
-                per_line_ir[lines] = compare_instructions("hbloss", ([hbloss], d, "\n\n"), "bare_reader",
-                                                          ([bare_reader, table, "0.0"], d, "")) / lines
+            if args.instructions and lines == sizes[0]:
+                compare_instructions("hbloss", ([hbloss], d, "\n\n"), "bare_reader",
+                                     ([bare_reader, table, "0.0"], d, ""))
             per_line[lines] = r["time_a"] / lines
             vs_bare[lines] = r["ratio"]
-            print(f"  hbloss time per line: {per_line[lines] * 1e9:.1f} ns")
-        print(f"\nhbloss time per line, 2,000,000 vs 899,999 lines: "
-              f"{per_line[2_000_000] / per_line[899_999]:.3f}")
+            print(f"  hbloss time per line: {per_line[lines] * 1e9:.1f} ns; goals: ratio <= 0.70 "
+                  f"({'met' if r['ratio'] <= 0.70 else 'MISSED'}), peak <= 16 MiB "
+                  f"({'met' if r['peak_a'] <= 16.0 else 'MISSED'})")
+        print(f"\nhbloss time per line, {sizes[1]:,} vs {sizes[0]:,} lines: "
+              f"{per_line[sizes[1]] / per_line[sizes[0]]:.3f}")
         # The same, measured against the bare reader at each size: steadier
         # when the machine's load changes between the two sizes.
-        print(f"hbloss/bare_reader ratio, 2,000,000 vs 899,999 lines: {vs_bare[2_000_000] / vs_bare[899_999]:.3f}")
-        if args.instructions:
-            print(f"hbloss instructions per line, 2,000,000 vs 899,999 lines: "
-                  f"{per_line_ir[2_000_000] / per_line_ir[899_999]:.3f}")
+        print(f"hbloss/bare_reader ratio, {sizes[1]:,} vs {sizes[0]:,} lines: "
+              f"{vs_bare[sizes[1]] / vs_bare[sizes[0]]:.3f}")
 
     if args.only in (None, "raw"):
         # The simulator's raw file of the same 899,999 points with 20 traces:

@@ -83,7 +83,6 @@ void refill(OpenFile& file) {
   } else {
     std::size_t got = std::fread(file.in.data() + file.in_end, 1, file.in.size() - file.in_end, file.stream);
     file.in_end += got;
-    file.in_end_offset += got;
     if (file.nothing_read_yet) {
       file.nothing_read_yet = false;
       // Editors on Windows often start UTF-8 text with a byte-order mark; it
@@ -429,6 +428,20 @@ ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, cons
     while (next < items.size()) {
       while (p < end && is_blank(*p)) ++p;
       if (p == end) break;
+      // The common case first: a plain number that from_chars takes whole,
+      // ending where the value ends. (A value ending in a letter or ')' may be
+      // one of from_chars' own words, which have their own rules here; a
+      // comma or a slash is no number.)
+      double x = 0;
+      auto [number_end, ec] = std::from_chars(p, end, x);
+      if (ec == std::errc() && (number_end == end || ends_value(*number_end)) &&
+          (is_digit(number_end[-1]) || number_end[-1] == '.')) {
+        store(items[next], x);
+        ++next;
+        p = number_end;
+        after_value = true;
+        continue;
+      }
       if (*p == ',') {
         if (!after_value) ++next;  // a null value: the item keeps its value
         after_value = false;
@@ -437,19 +450,6 @@ ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, cons
       }
       if (*p == '/') return ReadStatus::ok;  // the remaining items keep their values
       after_value = true;
-
-      // The common case: a plain number that from_chars takes whole, ending
-      // where the value ends. (A value ending in a letter or ')' may be one
-      // of from_chars' own words, which have their own rules here.)
-      double x = 0;
-      auto [number_end, ec] = std::from_chars(p, end, x);
-      if (ec == std::errc() && (number_end == end || ends_value(*number_end)) &&
-          (is_digit(number_end[-1]) || number_end[-1] == '.')) {
-        store(items[next], x);
-        ++next;
-        p = number_end;
-        continue;
-      }
 
       const char* value_end = p;
       while (value_end < end && !ends_value(*value_end)) ++value_end;
@@ -537,7 +537,7 @@ bool can_reread(int unit) {
 
 RecordMark mark_record(int unit) {
   const OpenFile& file = detail::file_for(unit);
-  return {file.in_end_offset - (file.in_end - file.in_pos), file.records_read};
+  return {file.in_offset + file.in_pos, file.records_read};
 }
 
 void return_to_mark(int unit, const RecordMark& mark) {
@@ -550,7 +550,7 @@ void return_to_mark(int unit, const RecordMark& mark) {
   // record, so it is not looked for again.
   file.in_pos = 0;
   file.in_end = 0;
-  file.in_end_offset = mark.offset;
+  file.in_offset = mark.offset;
   file.in_at_end = false;
   file.nothing_read_yet = false;
   file.records_read = mark.records_read;

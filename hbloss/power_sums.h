@@ -49,7 +49,6 @@ class StreamedAverage {
   void store(const SignalLine& point);
   std::size_t size() const { return count_; }
   double last_bus_voltage() const { return previous_[1 + v_bus]; }
-  double bus_voltage_used() const { return vhi_; }
   // With two points or more.
   Results results() const { return results_of(sums_); }
 
