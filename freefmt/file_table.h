@@ -32,7 +32,8 @@ struct OpenFile {
   bool in_at_end = false;
   bool nothing_read_yet = true;  // for the byte-order mark at the start of a file
   std::int64_t records_read = 0;
-  std::string long_record_start;  // the first characters of a record passed over in parts
+  std::uint64_t in_end_offset = 0;  // where in the file in[in_end] comes from
+  std::string long_record_start;    // the first characters of a record passed over in parts
 
   // Writing: records collect in `out` and go to the stream in large blocks
   // (at once for the console, so that a prompt shows before the next read).

@@ -83,6 +83,7 @@ void refill(OpenFile& file) {
   } else {
     std::size_t got = std::fread(file.in.data() + file.in_end, 1, file.in.size() - file.in_end, file.stream);
     file.in_end += got;
+    file.in_end_offset += got;
     if (file.nothing_read_yet) {
       file.nothing_read_yet = false;
       // Editors on Windows often start UTF-8 text with a byte-order mark; it
@@ -537,7 +538,7 @@ bool can_reread(int unit) {
 
 RecordMark mark_record(int unit) {
   const OpenFile& file = detail::file_for(unit);
-  return {file.in_offset + file.in_pos, file.records_read};
+  return {file.in_end_offset - (file.in_end - file.in_pos), file.records_read};
 }
 
 void return_to_mark(int unit, const RecordMark& mark) {
@@ -550,7 +551,7 @@ void return_to_mark(int unit, const RecordMark& mark) {
   // record, so it is not looked for again.
   file.in_pos = 0;
   file.in_end = 0;
-  file.in_offset = mark.offset;
+  file.in_end_offset = mark.offset;
   file.in_at_end = false;
   file.nothing_read_yet = false;
   file.records_read = mark.records_read;
