@@ -153,6 +153,18 @@ class ProgramTest(unittest.TestCase):
             err.seek(0)
             return status, out.read(), err.read()
 
+    def folder(self, name: str) -> Path:
+        """A fresh folder inside this test's folder for one case of a table
+        (or one reference run), named after `name`; a second folder of the
+        same name gets a number after it."""
+        base = "".join(c if c.isalnum() else "_" for c in name) or "case"
+        path, n = self.dir / base, 1
+        while path.exists():
+            n += 1
+            path = self.dir / f"{base}-{n}"
+        path.mkdir()
+        return path
+
     def abspath(self, name: str, dir=None) -> str:
         """The absolute path that failure reports show for a file in the run folder
         (in its Windows form when the program runs under wine)."""

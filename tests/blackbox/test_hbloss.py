@@ -240,12 +240,6 @@ class HblossTest(ProgramTest):
         data = rows_or_bytes if isinstance(rows_or_bytes, bytes) else table(rows_or_bytes)
         return self.run_in({"input.txt": control_bytes, data_name: data}, stdin=stdin)
 
-    def folder(self, name):
-        """A fresh folder of its own for one case of a table."""
-        path = self.dir / "".join(c if c.isalnum() else "_" for c in name)
-        path.mkdir()
-        return path
-
     def assert_report(self, run, expected_report):
         self.assertEqual(run.stdout, BANNER + expected_report + CLOSING)
         self.assertEqual(run.status, 0, run.stderr)

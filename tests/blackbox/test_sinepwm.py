@@ -233,7 +233,7 @@ class DefaultsTest(SinepwmTest):
         }
         for name, content in cases.items():
             with self.subTest(name):
-                run = self.run_in({"input_fullbr.txt": content}, dir=self.fresh_dir(name))
+                run = self.run_in({"input_fullbr.txt": content}, dir=self.folder(name))
                 self.assertEqual(run.status, 0, run.stderr)
                 self.assertEqual(run.stderr, b"")
                 self.assert_banner_then(run)
@@ -262,11 +262,6 @@ class DefaultsTest(SinepwmTest):
         rise = float(run.files["alo.txt"].split(b"\r\n")[1][:21])
         self.assertAlmostEqual(rise, 1.97499973e-6 + 2.0e-8, delta=5e-14)
 
-    def fresh_dir(self, name):
-        d = self.dir / "".join(c if c.isalnum() else "_" for c in name)
-        d.mkdir()
-        return d
-
 
 class PulseFilesTest(SinepwmTest):
     OLD = b"old pulse file\r\n"
@@ -280,8 +275,7 @@ class PulseFilesTest(SinepwmTest):
         ]
         for t_dp, on in cases:
             with self.subTest(t_dp=t_dp):
-                where = self.dir / t_dp
-                where.mkdir()
+                where = self.folder(t_dp)
                 (where / "ahi1.txt").write_bytes(self.OLD)
                 run = self.run_in({"input_fullbr.txt": parameter_file(t_dp=t_dp)}, dir=where)
                 self.assertEqual(run.status, 0, run.stderr)
@@ -322,8 +316,7 @@ class PeriodCountTest(SinepwmTest):
         ]
         for written, count in cases:
             with self.subTest(num_cyc=written):
-                where = self.dir / written
-                where.mkdir()
+                where = self.folder(written)
                 (where / "ahi.txt").write_bytes(self.OLD)
                 run = self.run_in({"input_fullbr.txt": parameter_file(num_cyc=written)}, dir=where)
                 self.assertEqual(run.status, 0, run.stderr)
