@@ -602,20 +602,47 @@ void RawRuns::load_block(std::int64_t row) {
   block_first_ = row;
 }
 
-RawRow RawRuns::row_of_binary(std::int64_t row, double& signed_time) {
-  if (block_first_ < 0 || row < block_first_ || row >= block_first_ + block_rows_) load_block(row);
-  const auto k = static_cast<std::uint64_t>(row - block_first_);
+// Converts the block's values of every source at once, column by column:
+// the time's sign is looked at here, for the note, and then dropped.
+void RawRuns::decode_block() {
+  const auto rows = static_cast<std::size_t>(block_rows_);
+  decoded_.resize(picks_.size() * rows);
   const char* block = block_.data();
-  RawRow out{};
-  for (std::size_t i = 0; i < out.size(); ++i) {
+  for (std::size_t i = 0; i < picks_.size(); ++i) {
+    double* out = decoded_.data() + i * rows;
     const Pick& p = picks_[i];
-    if (!p.used) continue;
-    out[i] = decode(block + p.offset + k * p.stride, p.width);
+    if (!p.used) {
+      std::fill(out, out + rows, 0.0);
+      continue;
+    }
+    const char* at = block + p.offset;
+    if (p.width == 4) {
+      for (std::size_t k = 0; k < rows; ++k) out[k] = decode(at + k * p.stride, 4);
+    } else {
+      for (std::size_t k = 0; k < rows; ++k) out[k] = decode(at + k * p.stride, 8);
+    }
     const Pick& m = minus_picks_[i];
-    if (m.used) out[i] = out[i] - decode(block + m.offset + k * m.stride, m.width);
+    if (m.used) {
+      const char* minus = block + m.offset;
+      for (std::size_t k = 0; k < rows; ++k) out[k] = out[k] - decode(minus + k * m.stride, m.width);
+    }
   }
-  signed_time = out[0];
-  out[0] = std::fabs(out[0]);
+  double* time = decoded_.data();
+  for (std::size_t k = 0; k < rows; ++k) {
+    note_time(time[k]);
+    time[k] = std::fabs(time[k]);
+  }
+}
+
+RawRow RawRuns::row_of_binary(std::int64_t row) {
+  if (block_first_ < 0 || row < block_first_ || row >= block_first_ + block_rows_) {
+    load_block(row);
+    decode_block();
+  }
+  const auto k = static_cast<std::size_t>(row - block_first_);
+  const auto rows = static_cast<std::size_t>(block_rows_);
+  RawRow out;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = decoded_[i * rows + k];
   return out;
 }
 
@@ -655,9 +682,7 @@ bool RawRuns::next_row(RawRow& row) {
     note_time(values_[0]);
     row = row_of_values(values_);
   } else {
-    double signed_time = 0;
-    row = row_of_binary(next_, signed_time);
-    note_time(signed_time);
+    row = row_of_binary(next_);
   }
   ++next_;
   return true;
@@ -678,8 +703,7 @@ RawRow RawRuns::last_row() {
     return row_of_values(values);
   }
   const std::int64_t last = (run.drop_second && run.count == 2) ? run.first : run.first + run.count - 1;
-  double signed_time = 0;
-  return row_of_binary(last, signed_time);
+  return row_of_binary(last);
 }
 
 }  // namespace hbloss

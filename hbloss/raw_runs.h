@@ -104,7 +104,8 @@ class RawRuns {
 
   void read_exact(std::uint64_t offset, char* into, std::size_t bytes);
   RawRow row_of_values(const std::vector<double>& values);
-  RawRow row_of_binary(std::int64_t row, double& signed_time);
+  void decode_block();
+  RawRow row_of_binary(std::int64_t row);
   void note_time(double t);
   [[noreturn]] void unusable(const std::string& why);
 
@@ -147,6 +148,7 @@ class RawRuns {
   };
   std::array<Pick, 7> picks_{};
   std::array<Pick, 7> minus_picks_{};
+  std::vector<double> decoded_;  // the block's rows, source after source
 };
 
 }  // namespace hbloss
