@@ -19,7 +19,7 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "raw files are little-endian, as this reader's hosts");
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(float) == 4);
 
-constexpr std::size_t block_bytes = std::size_t{1} << 18;
+constexpr std::size_t block_bytes = std::size_t{1} << 17;
 
 bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
 
@@ -570,6 +570,9 @@ std::size_t RawRuns::source_index(std::size_t plot) const {
 void RawRuns::rewind() {
   const Run& run = runs_[current_];
   next_ = run.first;
+  const bool binary = !plots_[run.plot].ascii;
+  fast_from_ = run.first + (run.drop_second ? 2 : 0);
+  fast_end_ = binary ? run.first + run.count : 0;
   if (plots_[run.plot].ascii) {
     lines_.restart(run.first_offset);
     record_ = run.first_record;
@@ -602,8 +605,9 @@ void RawRuns::load_block(std::int64_t row) {
   block_first_ = row;
 }
 
-// Converts the block's values of every source at once, column by column:
-// the time's sign is looked at here, for the note, and then dropped.
+// Converts the block's values of every source at once, source by source in
+// tight loops: the time's sign is looked at here, for the note, and then
+// dropped.
 void RawRuns::decode_block() {
   const auto rows = static_cast<std::size_t>(block_rows_);
   decoded_.resize(picks_.size() * rows);
@@ -639,11 +643,7 @@ RawRow RawRuns::row_of_binary(std::int64_t row) {
     load_block(row);
     decode_block();
   }
-  const auto k = static_cast<std::size_t>(row - block_first_);
-  const auto rows = static_cast<std::size_t>(block_rows_);
-  RawRow out;
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = decoded_[i * rows + k];
-  return out;
+  return converted_row(row);
 }
 
 RawRow RawRuns::row_of_values(const std::vector<double>& values) {
@@ -659,7 +659,7 @@ RawRow RawRuns::row_of_values(const std::vector<double>& values) {
   return out;
 }
 
-bool RawRuns::next_row(RawRow& row) {
+bool RawRuns::next_row_read(RawRow& row) {
   const Run& run = runs_[current_];
   const RawPlot& plot = plots_[run.plot];
   bool whole = true;

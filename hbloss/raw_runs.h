@@ -67,7 +67,16 @@ class RawRuns {
   std::size_t current_run() const { return current_; }
 
   // The next row of the current run, false at its end.
-  bool next_row(RawRow& row);
+  bool next_row(RawRow& row) {
+    // The common case, kept inline: the next row of a binary run, converted
+    // already.
+    if (next_ >= fast_from_ && next_ < fast_end_ && next_ >= block_first_ && next_ < block_first_ + block_rows_) {
+      row = converted_row(next_);
+      ++next_;
+      return true;
+    }
+    return next_row_read(row);
+  }
   // The run's rows again from its first.
   void rewind();
   // The last row of the current run, read without moving through the run.
@@ -105,6 +114,14 @@ class RawRuns {
   void read_exact(std::uint64_t offset, char* into, std::size_t bytes);
   RawRow row_of_values(const std::vector<double>& values);
   void decode_block();
+  bool next_row_read(RawRow& row);
+  RawRow converted_row(std::int64_t row) const {
+    const auto k = static_cast<std::size_t>(row - block_first_);
+    const auto rows = static_cast<std::size_t>(block_rows_);
+    RawRow out;
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = decoded_[i * rows + k];
+    return out;
+  }
   RawRow row_of_binary(std::int64_t row);
   void note_time(double t);
   [[noreturn]] void unusable(const std::string& why);
@@ -125,6 +142,10 @@ class RawRuns {
   std::size_t current_ = 0;
   bool started_ = false;
   std::int64_t next_ = 0;  // point index in the plot
+  // Rows [fast_from_, fast_end_) of a binary run are given straight from the
+  // converted block (the first two pass the check for a repeat).
+  std::int64_t fast_from_ = 0;
+  std::int64_t fast_end_ = 0;
   std::int64_t delivered_ = 0;
   ByteLines lines_;
   std::int64_t record_ = 0;
@@ -148,7 +169,7 @@ class RawRuns {
   };
   std::array<Pick, 7> picks_{};
   std::array<Pick, 7> minus_picks_{};
-  std::vector<double> decoded_;  // the block's rows, source after source
+  std::vector<double> decoded_;  // the block's values, source after source
 };
 
 }  // namespace hbloss

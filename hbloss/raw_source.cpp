@@ -93,4 +93,14 @@ bool RawSource::next_line(SignalLine& line) {
   return false;
 }
 
+void RawSource::replay_run() {
+  raw_.rewind();
+  in_run_ = true;
+}
+
+std::optional<double> RawSource::run_bus_voltage() {
+  if (!in_run_) return std::nullopt;
+  return raw_.last_row()[1 + v_bus];
+}
+
 }  // namespace hbloss

@@ -26,6 +26,11 @@ class RawSource final : public RunSource {
   bool next_run(std::optional<StepLine>& step) override;
   bool next_line(SignalLine& line) override;
   bool stepped() const override { return raw_.stepped(); }
+  // A raw file is read again from a run's first row at will, and a run's
+  // last row is read first, without going through the run.
+  bool can_replay() const override { return true; }
+  void replay_run() override;
+  std::optional<double> run_bus_voltage() override;
 
  private:
   std::string shown_name_;

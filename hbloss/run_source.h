@@ -43,6 +43,11 @@ class RunSource {
   // the last run's), or none. Only a guess: a wrong one costs a second pass
   // over the run.
   virtual std::optional<double> bus_voltage_hint() { return std::nullopt; }
+
+  // The bus voltage of the current run's last point, when the source can
+  // read it before the run's lines (a binary raw file can): then the run is
+  // summed once, with the right value.
+  virtual std::optional<double> run_bus_voltage() { return std::nullopt; }
 };
 
 }  // namespace hbloss

@@ -72,6 +72,7 @@ bool report_runs(RunSource& source, const double& t1, std::string_view data_file
   const std::optional<double> hint = source.bus_voltage_hint();
   double guess = hint.value_or(0.0);
   while (source.next_run(step)) {
+    if (const std::optional<double> known = source.run_bus_voltage()) guess = *known;
     // A run's points, if kept at all, are let go once it is averaged.
     const RunAverage run = source.can_replay() ? average_streamed(source, t1, guess) : average_stored(source, t1);
     if (!hint && run.results) guess = run.last_bus_voltage;

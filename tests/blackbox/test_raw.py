@@ -133,6 +133,16 @@ class TimeAndCompression(RawTest):
                 body = run.stdout[len(BANNER):]
                 self.assertEqual(body.startswith(records(NOTE.format("sim.raw"))), note, body[:200])
 
+    def test_a_last_row_before_the_start_time_is_not_the_last_point(self):
+        # Times 0, 1, 2.5, 3, then back to 0.5 (µs): from t1 = 1.5 µs the last
+        # point stored is the one at 3 µs, whose bus voltage the high side takes.
+        rows = ROWS + [(0.5e-6, 2.0, 40.0, 10.0, 1.0, 2.0, 3.0)]
+        for case, data, values in [("binary", rf.ngspice_binary([(NAMES, rows)]), rows),
+                                   ("text", rf.ngspice_text([(NAMES, rows)]), ascii_values(rows))]:
+            with self.subTest(case):
+                run = self.run_raw(data, t1="1.5e-6", dir=self.folder(case))
+                self.assert_report(run, expected(values, 1.5e-6))
+
     def test_the_note_comes_before_locates_lines_too(self):
         data = rf.ltspice_binary(NAMES, ROWS[:1], "real forward")
         run = self.run_raw(data)
