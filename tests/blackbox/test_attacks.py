@@ -6,9 +6,7 @@ a report or a stop of its own."""
 
 import fcntl
 import os
-import shutil
 import subprocess
-import tempfile
 import threading
 import unittest
 from pathlib import Path
@@ -47,15 +45,9 @@ class Attack(ProgramTest):
 
     def reference(self, files: dict) -> dict:
         """The files a plain run leaves in a folder of its own."""
-        d = Path(tempfile.mkdtemp(prefix="bb-ref-"))
-        self.addCleanup(shutil.rmtree, d, True)
-        run = self.run_in(files, dir=d)
+        run = self.run_in(files, dir=self.folder("reference"))
         self.assertEqual(run.status, 0, run.stderr[:300])
         return run.files
-
-
-def folder_in(parent: Path) -> Path:
-    return Path(tempfile.mkdtemp(prefix="bb-", dir=parent))
 
 
 @skip_under_wine("closes descriptors of the Linux process")
@@ -68,7 +60,7 @@ class ClosedStreamsSinepwm(Attack):
         reference = self.reference(good)
         for closed, files, status in (("0<&-", good, 24), ("1>&-", good, 0), ("2>&-", bad, 59)):
             with self.subTest(closed=closed):
-                proc, left = self.run_shell(f'exec "$@" {closed}', files, dir=folder_in(self.dir))
+                proc, left = self.run_shell(f'exec "$@" {closed}', files, dir=self.folder(closed))
                 self.assertEqual(proc.returncode, status, proc.stderr[:300])
                 self.assertEqual(left["input_fullbr.txt"], files["input_fullbr.txt"].encode())
                 for name in MAIN_FILES:
@@ -84,7 +76,7 @@ class ClosedStreamsHbloss(Attack):
         for closed, table, status in (("1>&-", TABLE, 0), ("2>&-", bad_table, 59)):
             with self.subTest(closed=closed):
                 files = {"input.txt": CONTROL, "data.txt": table}
-                proc, left = self.run_shell(f'exec "$@" {closed}', files, stdin=b"\n\n", dir=folder_in(self.dir))
+                proc, left = self.run_shell(f'exec "$@" {closed}', files, stdin=b"\n\n", dir=self.folder(closed))
                 self.assertEqual(proc.returncode, status, proc.stderr[:300])
                 self.assertEqual(left, {name: content.encode() for name, content in files.items()})
 
@@ -123,7 +115,7 @@ class EndlessRecord(Attack):
         self.assertEqual(os.listdir(self.dir), ["input_fullbr.txt"])
         with open("/dev/zero", "rb") as zero:
             proc, left = self.run_shell(SAFETY + 'exec "$@"', {"input_fullbr.txt": PARAMETERS}, stdin=zero,
-                                        dir=folder_in(self.dir))
+                                        dir=self.folder("console"))
         self.assert_too_long(proc, 5, "stdin")
         self.assertEqual(sorted(left), ["input_fullbr.txt"])
 
@@ -196,7 +188,7 @@ class OutOfMemory(Attack):
         self.assertEqual(lines[0], "runerr: severe (41): insufficient virtual memory")
         self.assertRegex(lines[1], r"^\d+ points kept from the table$")
 
-        folder = folder_in(self.dir)
+        folder = self.folder("enough memory")
         proc, _ = self.run_shell(self.LIMIT, {"input.txt": CONTROL, "data.txt": LABELS + "\n" + rows}, stdin=b"\n\n",
                                  dir=folder)
         self.assertEqual(proc.returncode, 0, proc.stderr[:300])
@@ -233,7 +225,7 @@ class NamedPipes(Attack):
 
     def test_a_data_table_read_to_its_end(self):
         self.PROGRAM_ENV = "HBLOSS"
-        plain = self.run_in({"input.txt": CONTROL, "data.txt": TABLE}, stdin=b"\n\n", dir=folder_in(self.dir))
+        plain = self.run_in({"input.txt": CONTROL, "data.txt": TABLE}, stdin=b"\n\n", dir=self.folder("plain"))
         writer = self.pipe("data.txt", TABLE.encode())
         proc, _ = self.run_shell('exec "$@"', {"input.txt": CONTROL}, stdin=b"\n\n", timeout=30)
         writer.join(5)

@@ -1,7 +1,8 @@
-"""Bad input and platform faults through the real programs (and through
-freefmt_probe for the library-level cases): every run ends in one of its
-defined ways, with the report naming the right unit and file, and every
-record written before the end stays in its file."""
+"""Bad input and platform faults through the real programs: every run ends in
+one of its defined ways, with the report naming the right unit and file, and
+every record written before the end stays in its file. The same faults met
+by the library alone are in test_freefmt_run_end; the reports of ordinary
+bad input in each program's own suite."""
 
 import os
 import random
@@ -12,7 +13,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from harness import ProgramTest, limited, program, records, runs_under_wine, skip_under_wine
+from harness import ProgramTest, limited, program, runs_under_wine, skip_under_wine
 
 # Exit statuses a run may end with: normal end or plain stop, the programs'
 # own stop, and the report numbers of the failure catalogue.
@@ -56,12 +57,6 @@ class Hbloss(ProgramTest):
     def calculate(self, table: str | bytes, control: str | bytes = CONTROL, stdin=b"\n\n"):
         return self.run_in({"input.txt": control, "data.txt": table}, stdin=stdin)
 
-    def test_data_file_that_is_a_directory(self):
-        (self.dir / "data.txt").mkdir()
-        run = self.run_in({"input.txt": CONTROL})
-        self.assertIn(run.status, (39, 30))
-        self.assertEqual(run.stderr_first_line, report_line(run.status, 192, self.abspath("data.txt")))
-
     @skip_under_wine("needs a symbolic link of the Linux host")
     def test_data_file_that_is_a_link_to_itself(self):
         (self.dir / "data.txt").symlink_to("data.txt")
@@ -69,31 +64,6 @@ class Hbloss(ProgramTest):
         self.assertEqual(run.status, 30)
         self.assertEqual(run.stderr_first_line, report_line(30, 192, self.abspath("data.txt")))
         self.assertTrue((self.dir / "data.txt").is_symlink())
-
-    def test_path_through_a_missing_folder_or_a_regular_file(self):
-        for name in ("missing/data.txt", "plain.txt/data.txt"):
-            with self.subTest(name=name):
-                run = self.run_in({"input.txt": f"{name}\n0\n{LABELS}\n", "plain.txt": "x\n"})
-                self.assertEqual(run.status, 29)
-                self.assertEqual(run.stderr_first_line, report_line(29, 192, self.abspath(name)))
-                self.assertFalse((self.dir / "missing").exists())
-                self.assertEqual(run.files["plain.txt"], b"x\n")
-
-    def test_nul_byte_in_the_data_file_name_opens_nothing(self):
-        run = self.run_in({"input.txt": b"data\x00.txt\n0\n" + LABELS.encode() + b"\n"})
-        self.assertEqual(run.status, 43)
-        self.assertEqual(run.stderr_first_line, report_line(43, 192, self.abspath("data\\0.txt")))
-        self.assertEqual(sorted(run.files), ["input.txt"])  # "data" was never created
-
-    def test_console_input_ending_at_each_prompt(self):
-        for stdin, prompts_answered in ((b"", 0), (b"\n", 1)):
-            with self.subTest(prompts_answered=prompts_answered):
-                run = self.calculate(TABLE, stdin=stdin)
-                self.assertEqual(run.status, 24)
-                self.assertTrue(run.stderr_first_line.startswith(
-                    "runerr: severe (24): end-of-file during read, unit 5, file "), run.stderr_first_line)
-                # The report lines come before the closing pause.
-                self.assertEqual(b"Percent power loss" in run.stdout, prompts_answered == 1)
 
     def test_odd_data_files_end_in_a_defined_way(self):
         plain = self.calculate(TABLE)
@@ -141,14 +111,9 @@ class Sinepwm(ProgramTest):
     PROGRAM_ENV = "SINEPWM"
 
     def reference(self, parameters=PARAMETERS) -> dict:
-        run = self.run_in({"input_fullbr.txt": parameters}, dir=self.fresh_dir())
+        run = self.run_in({"input_fullbr.txt": parameters}, dir=self.folder("reference"))
         self.assertEqual(run.status, 0)
         return run.files
-
-    def fresh_dir(self) -> Path:
-        d = Path(tempfile.mkdtemp(prefix="bb-ref-"))
-        self.addCleanup(shutil.rmtree, d, True)
-        return d
 
     @skip_under_wine("needs /dev/full")
     def test_disk_full_keeps_the_records_of_the_other_files(self):
@@ -169,13 +134,6 @@ class Sinepwm(ProgramTest):
         self.assertEqual(counts["bhi.txt"], counts["blo.txt"])
         self.assertIn(counts["ahi.txt"] - counts["bhi.txt"], range(0, 7))
 
-    def test_console_input_ending_at_the_prompt(self):
-        run = self.run_in({"input_fullbr.txt": PARAMETERS}, stdin=b"")
-        self.assertEqual(run.status, 24)
-        self.assertTrue(run.stderr_first_line.startswith(
-            "runerr: severe (24): end-of-file during read, unit 5, file "), run.stderr_first_line)
-        self.assertEqual(sorted(run.files), ["input_fullbr.txt"])
-
     def test_byte_order_mark_before_the_parameters(self):
         parameters = PARAMETERS.replace("60     freq_ac", "6000   freq_ac")  # 41 periods
         full = self.reference(parameters)
@@ -184,48 +142,8 @@ class Sinepwm(ProgramTest):
         for name in MAIN_FILES:
             self.assertEqual(len(full[name]), (6 + 5 * 40) * WAVEFORM_RECORD, name)
             self.assertEqual(run.files[name], full[name], name)
-        run = self.run_in({"input_fullbr.txt": "6.0\n\xef\xbb\xbf4.0e-8\n"}, dir=self.fresh_dir())
+        run = self.run_in({"input_fullbr.txt": "6.0\n\xef\xbb\xbf4.0e-8\n"}, dir=self.folder("mark inside"))
         self.assertEqual(run.status, 59)
-
-
-class Library(ProgramTest):
-    PROGRAM_ENV = "FREEFMT_PROBE"
-
-    def test_names_the_platform_cannot_take(self):
-        for name in ("a" * 5000, "b" * 300 + ".txt", "part\\0.txt"):
-            with self.subTest(name=name[:12]):
-                run = self.run_in(args=["open", "30", name, "end"])
-                self.assertEqual(run.status, 43)
-                self.assertTrue(run.stderr_first_line.startswith(
-                    "runerr: severe (43): file name specification error, unit 30, file "), run.stderr_first_line)
-                self.assertEqual(run.files, {})
-
-    def test_first_read_of_an_empty_file_or_a_lone_byte_order_mark(self):
-        # Also under the sanitizers: the first read once searched a block that
-        # had no storage yet.
-        for content in (b"", b"\xef\xbb\xbf"):
-            with self.subTest(content=content):
-                run = self.run_in({"in.txt": content}, args=["open", "40", "in.txt", "text", "40", "5"])
-                self.assertEqual(run.status, 24)
-                self.assertEqual(run.stderr_first_line, report_line(24, 40, self.abspath("in.txt")))
-                self.assertNotIn(b"runtime error", run.stderr)
-
-    @skip_under_wine("needs /dev/full")
-    def test_disk_full_at_the_close_and_at_the_end(self):
-        (self.dir / "full.txt").symlink_to("/dev/full")
-        for end in (["close", "20"], ["end"]):
-            with self.subTest(end=end):
-                run = self.run_in(args=["open", "21", "kept.txt", "line", "21", "kept",
-                                        "open", "20", "full.txt", "line", "20", "lost"] + end)
-                self.assertEqual(run.status, 38)
-                self.assertEqual(run.stderr_first_line, report_line(38, 20, self.abspath("full.txt")))
-                self.assertEqual(run.files["kept.txt"], records("kept"))
-
-    def test_directory_read_as_a_file(self):
-        (self.dir / "folder").mkdir()
-        run = self.run_in(args=["open", "192", "folder", "text", "192", "5"])
-        self.assertIn(run.status, (39, 30))
-        self.assertEqual(run.stderr_first_line, report_line(run.status, 192, self.abspath("folder")))
 
 
 @skip_under_wine("needs setpriv and Unix permissions")

@@ -50,6 +50,16 @@ class RunEnd(ProgramTest):
                 self.assertEqual(run.stderr, probe_report(report, messages[report], 192, self.abspath("data.txt"),
                                                           f'record 3 of unit 192: value "{value}"'))
 
+    def test_first_text_read_of_an_empty_file_or_a_lone_byte_order_mark(self):
+        # Also under the sanitizers: the first read once searched a block that
+        # had no storage yet.
+        for content in (b"", b"\xef\xbb\xbf"):
+            with self.subTest(content=content):
+                run = self.run_in({"in.txt": content}, args=["open", "40", "in.txt", "text", "40", "5"])
+                self.assertEqual(run.status, 24)
+                self.assertEqual(run.stderr, probe_report(24, EOF_MESSAGE, 40, self.abspath("in.txt"),
+                                                          "the file of unit 40 holds no record"))
+
     def test_value_after_the_last_item_is_not_read(self):
         run = self.run_in({"data.txt": "1.5 #\n"}, args=["open", "192", "data.txt", "reals", "192", "1"])
         self.assertEqual((run.status, run.stdout), (0, records("   1.50000000000000     ")))
@@ -68,6 +78,8 @@ class RunEnd(ProgramTest):
                 run = self.run_in(args=["open", "192", name, "reals", "192", "1"])
                 self.assertEqual(run.status, report)
                 self.assertEqual(run.stderr, probe_report(report, message, 192, self.abspath(name), reason))
+                self.assertEqual(sorted(os.listdir(self.dir)), ["folder", "regular"], "nothing is created")
+                self.assertEqual((self.dir / "regular").read_text(), "x")
 
     def test_a_nul_byte_in_a_name_never_opens_the_file_before_it(self):
         run = self.run_in(args=["open", "192", "data\\0.txt", "end"])
@@ -88,13 +100,16 @@ class RunEnd(ProgramTest):
     @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
     def test_a_refused_write_is_report_38_when_the_buffer_goes_out(self):
         os.symlink("/dev/full", self.dir / "full.txt")
-        run = self.run_in(args=["open", "20", "kept.txt", "line", "20", "kept",
-                                "open", "501", "full.txt", "line", "501", "lost", "end"])
-        self.assertEqual(run.status, 38)
-        # The reason is the host's: wine passes on its own errno for /dev/full.
-        reason = run.stderr.split(b"\r\n")[1].decode() if runs_under_wine() else "No space left on device"
-        self.assertEqual(run.stderr, probe_report(38, "error during write", 501, self.abspath("full.txt"), reason))
-        self.assertEqual(run.files["kept.txt"], records("kept"))
+        for end in (["close", "501"], ["end"]):  # at the file's close, or at the end of the run
+            with self.subTest(end=end[0]):
+                run = self.run_in(args=["open", "20", "kept.txt", "line", "20", "kept",
+                                        "open", "501", "full.txt", "line", "501", "lost"] + end)
+                self.assertEqual(run.status, 38)
+                # The reason is the host's: wine passes on its own errno for /dev/full.
+                reason = run.stderr.split(b"\r\n")[1].decode() if runs_under_wine() else "No space left on device"
+                self.assertEqual(run.stderr,
+                                 probe_report(38, "error during write", 501, self.abspath("full.txt"), reason))
+                self.assertEqual(run.files["kept.txt"], records("kept"))
 
     def test_end_of_console_input(self):
         cases = [(b"", "the file of unit 5 holds no record"), (b"1 2", "end of file after record 1 of unit 5")]
