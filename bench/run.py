@@ -119,8 +119,8 @@ def make_raw(build, work, table, extra):
     return path
 
 
-def hbloss_dir(work, table, t1):
-    d = os.path.join(work, "hbloss_" + os.path.basename(table).removesuffix(".txt").replace(".", "_"))
+def hbloss_dir(work, table, t1, suffix=""):
+    d = os.path.join(work, "hbloss_" + os.path.basename(table).removesuffix(".txt").replace(".", "_") + suffix)
     os.makedirs(d, exist_ok=True)
     with open(os.path.join(d, "input.txt"), "w", newline="") as f:
         f.write(f"{table}\r\n{t1}     $t1  time starting to do power averaging\r\n{LABELS}\r\n")
@@ -225,6 +225,11 @@ def main():
         print(f"\nhbloss on a raw file vs cat, 899,999 points, time and 20 traces "
               f"({os.path.getsize(raw) / 1e6:.0f} MB)")
         compare("hbloss", ([hbloss], d_raw, "\n\n"), "cat", (["cat", raw], d_raw, "", True), args.runs)
+        # The reading alone: from a start time at the last points nearly no
+        # point is summed.
+        d_end = hbloss_dir(work, raw, "4.1e-3", "_end")
+        print(f"\nthe same, start time at the file's last points (the reading alone)")
+        compare("hbloss", ([hbloss], d_end, "\n\n"), "cat", (["cat", raw], d_end, "", True), args.runs)
         print(f"\nhbloss on the raw file vs hbloss on the text table of the same points "
               f"({os.path.getsize(table) / 1e6:.0f} MB)")
         r = compare("hbloss raw", ([hbloss], d_raw, "\n\n"), "hbloss text", ([hbloss], d_table, "\n\n"), args.runs)

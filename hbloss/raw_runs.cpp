@@ -606,8 +606,7 @@ void RawRuns::load_block(std::int64_t row) {
 }
 
 // Converts the block's values of every source at once, source by source in
-// tight loops: the time's sign is looked at here, for the note, and then
-// dropped.
+// tight loops. The time's sign is looked at here, for the note, and dropped.
 void RawRuns::decode_block() {
   const auto rows = static_cast<std::size_t>(block_rows_);
   decoded_.resize(picks_.size() * rows);
@@ -620,6 +619,17 @@ void RawRuns::decode_block() {
       continue;
     }
     const char* at = block + p.offset;
+    if (i == 0) {
+      // The time: always 8 bytes.
+      bool below_zero = false;
+      for (std::size_t k = 0; k < rows; ++k) {
+        const double t = decode(at + k * p.stride, 8);
+        below_zero = below_zero || t < 0.0;  // -0 is not below zero
+        out[k] = std::fabs(t);
+      }
+      if (below_zero) note_due_ = true;
+      continue;
+    }
     if (p.width == 4) {
       for (std::size_t k = 0; k < rows; ++k) out[k] = decode(at + k * p.stride, 4);
     } else {
@@ -630,11 +640,6 @@ void RawRuns::decode_block() {
       const char* minus = block + m.offset;
       for (std::size_t k = 0; k < rows; ++k) out[k] = out[k] - decode(minus + k * m.stride, m.width);
     }
-  }
-  double* time = decoded_.data();
-  for (std::size_t k = 0; k < rows; ++k) {
-    note_time(time[k]);
-    time[k] = std::fabs(time[k]);
   }
 }
 
