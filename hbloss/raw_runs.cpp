@@ -9,6 +9,7 @@
 
 #include "freefmt/blocks.h"
 #include "freefmt/files.h"
+#include "freefmt/read.h"
 #include "freefmt/run_end.h"
 #include "freefmt/write.h"
 #include "hbloss/text_encoding.h"
@@ -146,6 +147,11 @@ bool RawRuns::starts_raw(int unit) {
 RawRuns::RawRuns(int unit, std::string shown_name)
     : unit_(unit), shown_name_(std::move(shown_name)), lines_(unit, 0, 0, ByteLines::Width::bytes8) {
   freefmt::ActiveRoutine scope{"raw_runs", "raw_runs"};
+  // Plots, runs and last rows are read at their bytes: a pipe has none.
+  if (!freefmt::can_reread(unit_)) {
+    freefmt::fail_report_with(freefmt::error_during_read, unit_,
+                              unit_text(unit_) + ": a raw file is read at given bytes, which a pipe cannot give");
+  }
   size_ = freefmt::file_size(unit_);
   lines_ = ByteLines(unit_, 0, size_, ByteLines::Width::bytes8);
   read_plots();

@@ -5,10 +5,11 @@ averaging of test_hbloss), and every bad file its console line or its failure
 report.
 """
 
-import struct
+import os
+import threading
 
 import rawfiles as rf
-from harness import records
+from harness import records, skip_under_wine
 from test_hbloss import (BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control, ref_points,
                          ref_results, report)
 from test_hbloss_runs import NO_REPORT, rows_of
@@ -415,6 +416,27 @@ class BadFiles(RawTest):
         header_end = data.index(b"Binary:\n") + 8
         self.assert_failure(run, 59, f'header of plot 2 of unit 192: wants "Title:" at byte '
                                      f'{header_end + 4 * 7 * 8}, after the data of the plot before')
+
+    @skip_under_wine("named pipes")
+    def test_a_raw_file_through_a_pipe_is_refused_with_its_reason(self):
+        os.mkfifo(self.dir / "sim.raw")
+
+        def feed():
+            try:
+                with open(self.dir / "sim.raw", "wb") as pipe:
+                    pipe.write(rf.ngspice_binary([(NAMES, ROWS)]))
+            except BrokenPipeError:
+                pass  # hbloss stops reading at the header's first bytes
+
+        writer = threading.Thread(target=feed)
+        writer.start()
+        try:
+            run = self.run_in({"input.txt": control("sim.raw", "0", PLAIN_LABELS)}, stdin="\n\n")
+        finally:
+            writer.join(timeout=60)
+        lines = run.stderr.decode("latin-1").split("\r\n")
+        self.assertEqual(run.status, 39)
+        self.assertEqual(lines[1], "unit 192: a raw file is read at given bytes, which a pipe cannot give")
 
     def test_garbage_never_crashes(self):
         good = rf.ltspice_binary(NAMES, ROWS)
