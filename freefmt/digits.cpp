@@ -30,31 +30,21 @@ constexpr char digit_pairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes n < 10^6 as exactly six digits.
+// Writes n < 10^6 as exactly six digits: y holds n / 10^4 in 32.32 fixed
+// point, rounded up by less than 10^6 · 0.28 / 2^32 < 10^-4, which leaves
+// every pair of digits exact as the fraction is multiplied out by 100.
 void put_six_digits(char* p, std::uint32_t n) {
-  for (std::size_t pair = 3; pair-- > 0;) {
-    std::memcpy(p + std::size_t{2} * pair, digit_pairs + std::size_t{2} * (n % 100), 2);
-    n /= 100;
-  }
+  std::uint64_t y = std::uint64_t{n} * 429'497;  // ceil(2^32 / 10^4)
+  std::memcpy(p, digit_pairs + 2 * (y >> 32), 2);
+  y = (y & 0xFFFF'FFFF) * 100;
+  std::memcpy(p + 2, digit_pairs + 2 * (y >> 32), 2);
+  y = (y & 0xFFFF'FFFF) * 100;
+  std::memcpy(p + 4, digit_pairs + 2 * (y >> 32), 2);
 }
 
 // floor(log10(2^e)) for |e| < 1650: 78913 / 2^18 is log10(2) to six places.
 // The shift of a negative product rounds down, as C++20 defines it.
 constexpr int floor_log10_pow2(int e) { return (e * 78913) >> 18; }
-
-// floor and remainder of m · 5^s / 2^shift, where m · 2^q · 10^s is the
-// value times 10^s and shift = −(q + s) lies between 1 and 127.
-struct Scaled {
-  uint128 whole;
-  uint128 remainder;
-  int shift;
-};
-
-Scaled scale(std::uint64_t m, int q, int s) {
-  const uint128 product = static_cast<uint128>(m) * powers_of_five[static_cast<std::size_t>(s)];
-  const int shift = -(q + s);
-  return {product >> shift, product & ((static_cast<uint128>(1) << shift) - 1), shift};
-}
 
 }  // namespace
 
@@ -91,22 +81,30 @@ std::optional<TwelveDigits> twelve_digits_by_integers(double magnitude) {
   const int q = e2 - 52;
 
   // The decimal exponent E (10^E <= magnitude < 10^(E+1)) is the estimate
-  // from e2 or one more. With s = 11 − E, magnitude · 10^s lies in
-  // [10^11, 10^12): its floor holds the twelve digits and the remainder
-  // decides the rounding. m · 5^s < 2^53 · 5^24 < 2^109, and
-  // shift = −(q + s) lies between 13 and 69 in this range.
+  // from e2 or one more. With s = 11 − estimate, magnitude · 10^s =
+  // m · 5^s / 2^shift, shift = −(q + s), lies in [10^11, 10^13): its whole
+  // part holds the twelve digits, or thirteen when E is one more, and the
+  // bits below the point decide the rounding. m · 5^s < 2^53 · 5^24 < 2^109,
+  // and shift lies between 13 and 69 in this range.
   int exponent = floor_log10_pow2(e2);
-  Scaled v = scale(m, q, 11 - exponent);
-  if (v.whole >= twelve_digits_end) {
+  const int s = 11 - exponent;
+  const uint128 product = static_cast<uint128>(m) * powers_of_five[static_cast<std::size_t>(s)];
+  const int shift = -(q + s);
+  auto digits = static_cast<std::uint64_t>(product >> shift);
+  const uint128 fraction = product << (128 - shift);  // the bits below the point, at the top
+  constexpr uint128 half = static_cast<uint128>(1) << 127;
+  bool above_half = fraction > half;
+  bool at_half = fraction == half;
+  if (digits >= twelve_digits_end) {  // a thirteenth digit: it joins the fraction
     ++exponent;
-    if (exponent > 11) return std::nullopt;
-    v = scale(m, q, 11 - exponent);
+    const std::uint64_t last = digits % 10;
+    digits /= 10;
+    above_half = last > 5 || (last == 5 && fraction != 0);
+    at_half = last == 5 && fraction == 0;
   }
-  if (exponent < -12) return std::nullopt;
+  if (exponent < -12 || exponent > 11) return std::nullopt;
 
-  auto digits = static_cast<std::uint64_t>(v.whole);
-  const uint128 half = static_cast<uint128>(1) << (v.shift - 1);
-  if (v.remainder > half || (v.remainder == half && (digits & 1) != 0)) ++digits;
+  if (above_half || (at_half && (digits & 1) != 0)) ++digits;
   if (digits == twelve_digits_end) {  // 0.999999999999|5 rounds up to 1.0
     digits = eleven_digits;
     ++exponent;

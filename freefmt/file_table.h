@@ -40,11 +40,15 @@ struct OpenFile {
   std::string out;
   bool cut_done = false;  // the old content was removed at the first record
 
-  // The second field of the last E21.12E3 record: in a waveform file it is
-  // the level, which repeats record after record, so its field is made again
-  // only when the value changes (compared bit for bit).
-  double last_second = 0.0;
-  std::array<char, exponent_field_width> last_second_field = exponent_field(0.0);
+  // The second fields of the E21.12E3 records: in a waveform file the
+  // level, which takes two values (0 and the gate level) record after
+  // record, so the fields of the last two distinct values are kept, the most
+  // recent first, each with its value's bits.
+  struct KeptField {
+    std::uint64_t bits = 0;  // of +0.0
+    std::array<char, exponent_field_width> field = exponent_field(0.0);
+  };
+  std::array<KeptField, 2> second_fields;
 };
 
 // The open file under `unit`, or nullptr. Units 5 and 6 (the console) are

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "freefmt/failure_report.h"
 #include "freefmt/fields.h"
@@ -51,6 +52,17 @@ void record_done(detail::OpenFile& file) {
 void end_record(detail::OpenFile& file) {
   put(file, "\r\n");
   record_done(file);
+}
+
+// The field of the second value of an E21.12E3 record, from the two kept
+// when it is one of them.
+const std::array<char, exponent_field_width>& second_field(detail::OpenFile& file, double x) {
+  auto& kept = file.second_fields;
+  const auto bits = std::bit_cast<std::uint64_t>(x);
+  if (bits == kept[0].bits) return kept[0].field;
+  if (bits != kept[1].bits) kept[1] = {bits, exponent_field(x)};
+  std::swap(kept[0], kept[1]);
+  return kept[0].field;
 }
 
 // Lays out one free-format write record by record.
@@ -140,11 +152,7 @@ void write_fixed_e(int unit, double first, double second) {
   // The waveform files' hot path: one record of two fields, appended at once.
   detail::OpenFile& file = output_file(unit);
   const auto a = exponent_field(first);
-  if (std::bit_cast<std::uint64_t>(second) != std::bit_cast<std::uint64_t>(file.last_second)) {
-    file.last_second = second;
-    file.last_second_field = exponent_field(second);
-  }
-  const auto& b = file.last_second_field;
+  const auto& b = second_field(file, second);
   constexpr std::size_t W = exponent_field_width;
   char record[2 * W + 2];
   std::memcpy(record, a.data(), W);
