@@ -2,6 +2,7 @@
 // integer path for the E21.12E3 field of the values a waveform file holds.
 #include "freefmt/digits.h"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -59,19 +60,17 @@ Scientific scientific(double magnitude, int precision, char* buf, std::size_t si
   return {{buf, e}, exponent};
 }
 
-TwelveDigits twelve_digits_by_to_chars(double magnitude) {
+int twelve_digits_by_to_chars(double magnitude, char* digits) {
   // d.ddddddddddd × 10^e is 0.dddddddddddd × 10^(e+1); to_chars has already
   // carried a round-up into the exponent.
   char buf[32];
   const Scientific s = scientific(magnitude, 11, buf, sizeof buf);
-  TwelveDigits out;
-  out.digits[0] = s.mantissa[0];
-  std::memcpy(out.digits.data() + 1, s.mantissa.data() + 2, 11);
-  out.exponent = s.exponent + 1;
-  return out;
+  digits[0] = s.mantissa[0];
+  std::memcpy(digits + 1, s.mantissa.data() + 2, 11);
+  return s.exponent + 1;
 }
 
-std::optional<TwelveDigits> twelve_digits_by_integers(double magnitude) {
+std::optional<int> twelve_digits_by_integers(double magnitude, char* digits) {
   // magnitude = m · 2^q with 2^e2 <= magnitude < 2^(e2+1). Every value of
   // the range is a normal number, so m has its leading bit 2^52.
   const auto bits = std::bit_cast<std::uint64_t>(magnitude);
@@ -90,36 +89,29 @@ std::optional<TwelveDigits> twelve_digits_by_integers(double magnitude) {
   const int s = 11 - exponent;
   const uint128 product = static_cast<uint128>(m) * powers_of_five[static_cast<std::size_t>(s)];
   const int shift = -(q + s);
-  auto digits = static_cast<std::uint64_t>(product >> shift);
+  auto value = static_cast<std::uint64_t>(product >> shift);
   const uint128 fraction = product << (128 - shift);  // the bits below the point, at the top
   constexpr uint128 half = static_cast<uint128>(1) << 127;
   bool above_half = fraction > half;
   bool at_half = fraction == half;
-  if (digits >= twelve_digits_end) {  // a thirteenth digit: it joins the fraction
+  if (value >= twelve_digits_end) {  // a thirteenth digit: it joins the fraction
     ++exponent;
-    const std::uint64_t last = digits % 10;
-    digits /= 10;
+    const std::uint64_t last = value % 10;
+    value /= 10;
     above_half = last > 5 || (last == 5 && fraction != 0);
     at_half = last == 5 && fraction == 0;
   }
   if (exponent < -12 || exponent > 11) return std::nullopt;
 
-  if (above_half || (at_half && (digits & 1) != 0)) ++digits;
-  if (digits == twelve_digits_end) {  // 0.999999999999|5 rounds up to 1.0
-    digits = eleven_digits;
+  if (above_half || (at_half && (value & 1) != 0)) ++value;
+  if (value == twelve_digits_end) {  // 0.999999999999|5 rounds up to 1.0
+    value = eleven_digits;
     ++exponent;
   }
 
-  TwelveDigits out;
-  put_six_digits(out.digits.data(), static_cast<std::uint32_t>(digits / 1'000'000));
-  put_six_digits(out.digits.data() + 6, static_cast<std::uint32_t>(digits % 1'000'000));
-  out.exponent = exponent + 1;
-  return out;
-}
-
-TwelveDigits twelve_digits(double magnitude) {
-  if (auto exact = twelve_digits_by_integers(magnitude)) return *exact;
-  return twelve_digits_by_to_chars(magnitude);
+  put_six_digits(digits, static_cast<std::uint32_t>(value / 1'000'000));
+  put_six_digits(digits + 6, static_cast<std::uint32_t>(value % 1'000'000));
+  return exponent + 1;
 }
 
 }  // namespace freefmt::detail

@@ -4,7 +4,6 @@
 // files hold, which exact integer arithmetic gives several times faster.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -19,21 +18,17 @@ struct Scientific {
 };
 Scientific scientific(double magnitude, int precision, char* buf, std::size_t size);
 
-// A finite positive value as 0.d1d2...d12 × 10^exponent, d1 not zero,
-// rounded to the nearest, ties to the even last digit.
-struct TwelveDigits {
-  std::array<char, 12> digits;
-  int exponent;
-};
+// The twelve significant digits d1 d2 ... d12 of a finite positive value
+// written as 0.d1d2...d12 × 10^exponent, d1 not zero, rounded to the
+// nearest, ties to the even last digit: both functions write the digits at
+// `digits` and return the exponent.
 
 // For any finite positive value.
-TwelveDigits twelve_digits_by_to_chars(double magnitude);
+int twelve_digits_by_to_chars(double magnitude, char* digits);
 
 // For a value with 10^-12 <= magnitude < 10^12 (decimal exponent −12 to 11),
-// computed in 128-bit integers; no value for anything else.
-std::optional<TwelveDigits> twelve_digits_by_integers(double magnitude);
-
-// The integer path where it applies, std::to_chars elsewhere.
-TwelveDigits twelve_digits(double magnitude);
+// computed in 128-bit integers; no exponent, and nothing written, for any
+// other bit pattern (infinities, not-a-number and zero included).
+std::optional<int> twelve_digits_by_integers(double magnitude, char* digits);
 
 }  // namespace freefmt::detail

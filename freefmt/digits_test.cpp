@@ -8,21 +8,40 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 
 namespace {
 
-using freefmt::detail::twelve_digits_by_integers;
-using freefmt::detail::twelve_digits_by_to_chars;
-using freefmt::detail::TwelveDigits;
+// The digits and the exponent that one path gives.
+struct TwelveDigits {
+  std::array<char, 12> digits{};
+  int exponent = 0;
+  bool operator==(const TwelveDigits&) const = default;
+};
 
 std::string shown(const TwelveDigits& d) {
   return "0." + std::string(d.digits.data(), d.digits.size()) + "E" + std::to_string(d.exponent);
+}
+
+std::optional<TwelveDigits> integer_digits(double x) {
+  TwelveDigits d;
+  const auto exponent = freefmt::detail::twelve_digits_by_integers(x, d.digits.data());
+  if (!exponent) return std::nullopt;
+  d.exponent = *exponent;
+  return d;
+}
+
+TwelveDigits to_chars_digits(double x) {
+  TwelveDigits d;
+  d.exponent = freefmt::detail::twelve_digits_by_to_chars(x, d.digits.data());
+  return d;
 }
 
 // Counts the values compared and those the integer path took; keeps the
@@ -34,11 +53,11 @@ struct Comparison {
 
   void operator()(double x) {
     ++values;
-    const auto exact = twelve_digits_by_integers(x);
+    const auto exact = integer_digits(x);
     if (!exact) return;
     ++by_integers;
-    const TwelveDigits reference = twelve_digits_by_to_chars(x);
-    if (first_difference.empty() && (exact->digits != reference.digits || exact->exponent != reference.exponent)) {
+    const TwelveDigits reference = to_chars_digits(x);
+    if (first_difference.empty() && *exact != reference) {
       char value[64];
       std::snprintf(value, sizeof value, "%.17g (%a)", x, x);
       first_difference = std::string(value) + ": integers " + shown(*exact) + ", to_chars " + shown(reference);
@@ -162,17 +181,23 @@ TEST(TwelveDigits, EdgesOfTheRangeTheBinadesAndTheCarry) {
       }
     }
   }
-  const double outside[] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
-                            std::numeric_limits<double>::denorm_min(), 1e-300, 1e300};
+  const double outside[] = {std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::denorm_min(),
+                            1e-300,
+                            1e300,
+                            0.0,
+                            HUGE_VAL,
+                            std::numeric_limits<double>::quiet_NaN()};
   for (double x : outside) compare(x);
   EXPECT_EQ(compare.first_difference, "");
 
   // The double nearest 10^-12 lies just below it; 10^12 is exact.
-  EXPECT_FALSE(twelve_digits_by_integers(1e-12));
-  EXPECT_TRUE(twelve_digits_by_integers(std::nextafter(1e-12, 1.0)));
-  EXPECT_TRUE(twelve_digits_by_integers(std::nextafter(1e12, 0.0)));
-  EXPECT_FALSE(twelve_digits_by_integers(1e12));
-  for (double x : outside) EXPECT_FALSE(twelve_digits_by_integers(x)) << x;
+  EXPECT_FALSE(integer_digits(1e-12));
+  EXPECT_TRUE(integer_digits(std::nextafter(1e-12, 1.0)));
+  EXPECT_TRUE(integer_digits(std::nextafter(1e12, 0.0)));
+  EXPECT_FALSE(integer_digits(1e12));
+  for (double x : outside) EXPECT_FALSE(integer_digits(x)) << x;
 }
 
 TEST(TwelveDigits, RoundingExamples) {
@@ -190,7 +215,7 @@ TEST(TwelveDigits, RoundingExamples) {
       {1.02e-6, "0.102000000000E-5"},         {2.5e-8, "0.250000000000E-7"},
   };
   for (const Case& c : cases) {
-    const auto d = twelve_digits_by_integers(c.x);
+    const auto d = integer_digits(c.x);
     ASSERT_TRUE(d) << c.x;
     EXPECT_EQ(shown(*d), c.digits) << c.x;
   }

@@ -90,21 +90,34 @@ std::array<char, integer_field_width> integer_field(std::int32_t i) {
   return right_aligned<integer_field_width>({text, static_cast<std::size_t>(end - text)});
 }
 
-std::array<char, exponent_field_width> exponent_field(double x) {
-  constexpr std::size_t W = exponent_field_width;
-  std::array<char, W> field;
-  if (not_finite(x, field)) return field;
-  if (x == 0) return right_aligned<W>("0.000000000000E+000");
-
-  // " " sign "0." 12 digits "E" sign 3 digits.
-  const detail::TwelveDigits d = detail::twelve_digits(std::fabs(x));
+void put_exponent_field(double x, char* field) {
+  // " " sign "0." 12 digits "E" sign 3 digits. The integer path comes first:
+  // it takes the values of the waveform files and refuses every other
+  // pattern, zero and the non-finite ones included.
+  const double magnitude = std::fabs(x);
+  char* digits = field + 4;
+  int exponent = 0;
+  if (const auto exact = detail::twelve_digits_by_integers(magnitude, digits)) {
+    exponent = *exact;
+  } else if (!std::isfinite(x) || x == 0) {
+    std::array<char, exponent_field_width> text;
+    if (!not_finite(x, text)) text = right_aligned<exponent_field_width>("0.000000000000E+000");
+    std::memcpy(field, text.data(), text.size());
+    return;
+  } else {
+    exponent = detail::twelve_digits_by_to_chars(magnitude, digits);
+  }
   field[0] = ' ';
   field[1] = x < 0 ? '-' : ' ';
   field[2] = '0';
   field[3] = '.';
-  std::memcpy(field.data() + 4, d.digits.data(), d.digits.size());
   field[16] = 'E';
-  put_exponent(field.data() + 17, d.exponent);
+  put_exponent(field + 17, exponent);
+}
+
+std::array<char, exponent_field_width> exponent_field(double x) {
+  std::array<char, exponent_field_width> field;
+  put_exponent_field(x, field.data());
   return field;
 }
 

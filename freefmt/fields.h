@@ -15,4 +15,7 @@ std::array<char, real_field_width> real_field(double x);
 std::array<char, integer_field_width> integer_field(std::int32_t i);
 std::array<char, exponent_field_width> exponent_field(double x);
 
+// The E21.12E3 field written in place: its 21 characters at `field`.
+void put_exponent_field(double x, char* field);
+
 }  // namespace freefmt

@@ -149,17 +149,17 @@ void write_text_line(int unit, std::string_view text) {
 }
 
 void write_fixed_e(int unit, double first, double second) {
-  // The waveform files' hot path: one record of two fields, appended at once.
+  // The waveform files' hot path: one record of two fields, laid out in
+  // place at the end of the output buffer.
   detail::OpenFile& file = output_file(unit);
-  const auto a = exponent_field(first);
-  const auto& b = second_field(file, second);
   constexpr std::size_t W = exponent_field_width;
-  char record[2 * W + 2];
-  std::memcpy(record, a.data(), W);
-  std::memcpy(record + W, b.data(), W);
+  const std::size_t at = file.out.size();
+  file.out.resize(at + 2 * W + 2);
+  char* record = file.out.data() + at;
+  put_exponent_field(first, record);
+  std::memcpy(record + W, second_field(file, second).data(), W);
   record[2 * W] = '\r';
   record[2 * W + 1] = '\n';
-  put(file, {record, sizeof record});
   record_done(file);
 }
 

@@ -4,6 +4,7 @@
 // 10^12 and for nothing far outside. Each 8-byte pattern of the input is
 // tried as it is and with its binary exponent folded into the range, where
 // raw patterns seldom fall.
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,16 +17,15 @@
 
 namespace {
 
-using freefmt::detail::TwelveDigits;
-
-std::string shown(const TwelveDigits& d) {
-  return "0." + std::string(d.digits.data(), d.digits.size()) + "E" + std::to_string(d.exponent);
+std::string shown(const std::array<char, 12>& digits, int exponent) {
+  return "0." + std::string(digits.data(), digits.size()) + "E" + std::to_string(exponent);
 }
 
 void check(double x) {
   if (!std::isfinite(x) || x == 0) return;
   const double magnitude = std::fabs(x);
-  const auto exact = freefmt::detail::twelve_digits_by_integers(magnitude);
+  std::array<char, 12> digits{};
+  const auto exact = freefmt::detail::twelve_digits_by_integers(magnitude, digits.data());
   char value[64];
   std::snprintf(value, sizeof value, "%a", magnitude);
   const bool inside = magnitude > 1.000001e-12 && magnitude < 0.999999e12;
@@ -35,9 +35,11 @@ void check(double x) {
     return;
   }
   if (far_outside) fuzz::finding(std::string("integer digits for ") + value + ", outside their range");
-  const TwelveDigits reference = freefmt::detail::twelve_digits_by_to_chars(magnitude);
-  if (exact->digits != reference.digits || exact->exponent != reference.exponent) {
-    fuzz::finding(std::string(value) + ": integers " + shown(*exact) + ", to_chars " + shown(reference));
+  std::array<char, 12> reference{};
+  const int reference_exponent = freefmt::detail::twelve_digits_by_to_chars(magnitude, reference.data());
+  if (digits != reference || *exact != reference_exponent) {
+    fuzz::finding(std::string(value) + ": integers " + shown(digits, *exact) + ", to_chars " +
+                  shown(reference, reference_exponent));
   }
 }
 
