@@ -27,7 +27,8 @@ import time
 
 LABELS = "time V_sw V_bus V_load I_lo I_hi I_load"
 # vmax, deadt, t_rf, freq_ac, phi0_deg, freq, num_cyc, t_dp: 250 kHz carrier,
-# 60 Hz reference, dead-time pulses on; num_cyc 48 gives 200,000 periods.
+# 60 Hz reference, dead-time pulses on; num_cyc 6, 24 and 48 give 25,000,
+# 100,000 and 200,000 periods.
 PWM_PARAMS = ["6.0", "4.0e-8", "5.0e-9", "60.0", "-90.0", "250000.0", None, "1.0e-8"]
 PWM_NAMES = ["vmax", "deadt", "t_rf", "freq_ac", "phi0_deg", "freq", "num_cyc", "t_dp"]
 WAVEFORM_FILES = ["ahi.txt", "alo.txt", "bhi.txt", "blo.txt", "alo1.txt", "alo2.txt", "ahi1.txt", "ahi2.txt",
@@ -238,17 +239,26 @@ def main():
         print(f"  results: raw {a}, text {b}; largest relative difference {worst:.1e} (4-byte traces)")
 
     if args.only in (None, "sinepwm"):
-        for num_cyc in (48, 6):
+        # Goals: at most 0.60 x bare_writer's wall time at 100,000 periods;
+        # peak memory at most 8 MiB at 25,000 and at 200,000 periods.
+        pwm = {}
+        for num_cyc in (24, 6, 48):
             (da, db), params = pwm_dirs(work, num_cyc)
             periods = int(num_cyc * (250000.0 / 60.0))
             print(f"\nsinepwm vs bare_writer, num_cyc {num_cyc}: {periods:,} periods, pulse files on")
-            compare("sinepwm", ([sinepwm], da, "\n"), "bare_writer", ([bare_writer] + params, db, ""), args.runs)
+            pwm[periods] = compare("sinepwm", ([sinepwm], da, "\n"), "bare_writer", ([bare_writer] + params, db, ""),
+                                   args.runs)
             check_same_files(da, db)
             if args.instructions and num_cyc == 6:
                 compare_instructions("sinepwm", ([sinepwm], da, "\n"), "bare_writer", ([bare_writer] + params, db, ""))
             for d in (da, db):
                 for name in WAVEFORM_FILES:
                     os.remove(os.path.join(d, name))
+        ratio = pwm[100_000]["ratio"]
+        peaks = [pwm[p]["peak_a"] for p in (25_000, 200_000)]
+        print(f"\nsinepwm/bare_writer wall at 100,000 periods: {ratio:.3f} (goal <= 0.60: "
+              f"{'met' if ratio <= 0.60 else 'MISSED'}); sinepwm peak {peaks[0]:.1f} MiB at 25,000 and "
+              f"{peaks[1]:.1f} MiB at 200,000 periods (goal <= 8 MiB: {'met' if max(peaks) <= 8 else 'MISSED'})")
 
 
 if __name__ == "__main__":
