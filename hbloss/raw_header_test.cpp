@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
+#include "hbloss/raw_text.h"
 #include "hbloss/text_encoding.h"
 
 namespace hbloss {
@@ -169,6 +172,39 @@ TEST(TextEncoding, WellFormedUtf8) {
   EXPECT_FALSE(is_utf8("\xE2\x82"));          // cut
   EXPECT_TRUE(same_ignoring_case("V(Out)", "v(OUT)"));
   EXPECT_FALSE(same_ignoring_case("\xC3\xA9", "\xC3\x89"));  // ASCII letters only
+}
+
+TEST(RawText, ValuesAsTheSimulatorsPrintThem) {
+  struct Case {
+    std::string_view token;
+    Value outcome;
+    double value;
+  } cases[] = {
+      {"7.521988206167837e+000", Value::ok, 7.521988206167837},
+      {"-4.327e-05", Value::ok, -4.327e-05},
+      {"+1.5e+00", Value::ok, 1.5},
+      {"1e-400", Value::ok, 0.0},
+      {"1e400", Value::overflow, 0},
+      {"1.#INF00e+000", Value::ok, std::numeric_limits<double>::infinity()},
+      {"-1.#INF00e+000", Value::ok, -std::numeric_limits<double>::infinity()},
+      {"inf", Value::ok, std::numeric_limits<double>::infinity()},
+      {"1.0,0.0", Value::bad, 0},  // a complex value
+      {"1.0.0", Value::bad, 0},
+      {"+-1", Value::bad, 0},
+      {"", Value::bad, 0},
+  };
+  for (const Case& c : cases) {
+    double x = -7;
+    EXPECT_EQ(read_value(c.token, x), c.outcome) << c.token;
+    if (c.outcome == Value::ok) {
+      EXPECT_EQ(x, c.value) << c.token;
+    }
+  }
+  for (std::string_view nan : {"-1.#IND00e+000", "1.#QNAN0e+000", "nan", "-nan(ind)"}) {
+    double x = 0;
+    EXPECT_EQ(read_value(nan, x), Value::ok) << nan;
+    EXPECT_TRUE(std::isnan(x)) << nan;
+  }
 }
 
 }  // namespace

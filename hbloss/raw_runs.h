@@ -53,10 +53,9 @@ class RawRuns {
   // `stepped`, or two or more transient plots.
   bool stepped() const { return stepped_; }
 
-  // The variable names of the plot of run `run` (0 for the first run).
-  const std::vector<std::string>& names(std::size_t run = 0) const;
-  std::size_t plot_count() const;
-  // The transient plots, in file order, for choosing their rows' sources.
+  // The transient plots, in file order: how many, their variable names, and
+  // where the values of their rows come from (the time is always variable 0).
+  std::size_t plot_count() const { return transient_.size(); }
   const std::vector<std::string>& plot_names(std::size_t plot) const { return plots_[transient_[plot]].names; }
   void set_sources(std::size_t plot, const RowSources& sources);
 
@@ -64,7 +63,6 @@ class RawRuns {
   // last; a fault met when the file was read through, after the runs before
   // it, then ends the run with its report.
   bool next_run();
-  std::size_t current_run() const { return current_; }
 
   // The next row of the current run, false at its end.
   bool next_row(RawRow& row) {
@@ -107,8 +105,6 @@ class RawRuns {
   void scan_binary_times(std::size_t plot_index, bool split);
   std::size_t source_index(std::size_t plot) const;
 
-  std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, const RawPlot& plot,
-                                          std::int64_t point, std::vector<double>& values, bool parse, bool& whole);
   void load_block(std::int64_t row);
 
   void read_exact(std::uint64_t offset, char* into, std::size_t bytes);

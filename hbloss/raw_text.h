@@ -1,0 +1,32 @@
+// The points of a raw file's text data ("Values:"): per point a line with
+// its index and its time, then one line per further variable with its value,
+// as LTspice and both ngspice writers lay them out.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "hbloss/byte_lines.h"
+#include "hbloss/raw_header.h"
+
+namespace hbloss {
+
+// A value as the simulators print it: printf's %e (2 or 3 exponent digits),
+// std::from_chars' words (inf, nan), a leading '+', and the spellings of
+// not-a-number and infinity of older Windows C libraries. Too small a
+// number reads as zero; too large is `overflow`.
+enum class Value { ok, bad, overflow };
+Value read_value(std::string_view token, double& x);
+
+// Reads point `point` (from 0) of `plot` from `lines` into values[0] to
+// values[n-1] (`record` counts the file's lines read; blank lines are passed
+// over). Without `parse` the point's lines are only counted. The first fault
+// is returned: a bad value leaves the lines in step and the point is still
+// read to its end (`whole` stays true, the value reads as NaN); any other
+// fault stops the reading at once (`whole` false).
+std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, int unit, const RawPlot& plot,
+                                        std::int64_t point, std::vector<double>& values, bool parse, bool& whole);
+
+}  // namespace hbloss
