@@ -63,7 +63,10 @@ bool RawRuns::starts_raw(int unit) {
 }
 
 RawRuns::RawRuns(int unit, std::string shown_name)
-    : unit_(unit), shown_name_(std::move(shown_name)), lines_(unit, 0, 0, ByteLines::Width::bytes8) {
+    : unit_(unit),
+      shown_name_(std::move(shown_name)),
+      lines_(unit, 0, 0, ByteLines::Width::bytes8),
+      last_lines_(unit, 0, 0, ByteLines::Width::bytes8) {
   freefmt::ActiveRoutine scope{"raw_runs", "raw_runs"};
   // Plots, runs and last rows are read at their bytes: a pipe has none.
   if (!freefmt::can_reread(unit_)) {
@@ -72,6 +75,7 @@ RawRuns::RawRuns(int unit, std::string shown_name)
   }
   size_ = freefmt::file_size(unit_);
   lines_ = ByteLines(unit_, 0, size_, ByteLines::Width::bytes8);
+  last_lines_ = ByteLines(unit_, 0, size_, ByteLines::Width::bytes8);
   read_plots();
   sources_.resize(transient_.size());
   for (RowSources& s : sources_) s[0].variable = 0;
@@ -265,6 +269,7 @@ void RawRuns::survey_text_plot(RawPlot& plot, std::size_t index, bool usable, By
     } else {
       run.last_offset = at;
       run.last_record = at_record;
+      run.last_point = p;
     }
     ++run.count;
     previous_time = t;
@@ -544,14 +549,15 @@ RawRow RawRuns::last_row() {
   const RawPlot& plot = plots_[run.plot];
   if (run.count == 0) return RawRow{};
   if (plot.ascii) {
-    ByteLines lines(unit_, run.last_offset, size_, ByteLines::Width::bytes8);
+    // Its own lines, so that the run's are not moved.
+    last_lines_.restart(run.last_offset);
     bool whole = true;
     std::int64_t record = run.last_record;
-    std::vector<double> values(plot.names.size());
-    if (auto fault = read_text_point(lines, record, unit_, plot, 0, values, true, whole)) {
+    last_values_.assign(plot.names.size(), 0.0);
+    if (auto fault = read_text_point(last_lines_, record, unit_, plot, run.last_point, last_values_, true, whole)) {
       freefmt::fail_report_with(fault->report, unit_, fault->diagnosis);
     }
-    return row_of_values(values);
+    return row_of_values(last_values_);
   }
   const std::int64_t last = (run.drop_second && run.count == 2) ? run.first : run.first + run.count - 1;
   return row_of_binary(last);

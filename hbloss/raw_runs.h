@@ -95,6 +95,7 @@ class RawRuns {
     std::int64_t first_record = 0;
     std::uint64_t last_offset = 0;
     std::int64_t last_record = 0;
+    std::int64_t last_point = 0;
   };
 
   void read_plots();
@@ -144,6 +145,8 @@ class RawRuns {
   std::int64_t fast_end_ = 0;
   std::int64_t delivered_ = 0;
   ByteLines lines_;
+  ByteLines last_lines_;  // for last_row() of a text run
+  std::vector<double> last_values_;
   std::int64_t record_ = 0;
   std::vector<double> values_;
 
