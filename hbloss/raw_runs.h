@@ -143,7 +143,6 @@ class RawRuns {
   // converted block (the first two pass the check for a repeat).
   std::int64_t fast_from_ = 0;
   std::int64_t fast_end_ = 0;
-  std::int64_t delivered_ = 0;
   ByteLines lines_;
   ByteLines last_lines_;  // for last_row() of a text run
   std::vector<double> last_values_;
