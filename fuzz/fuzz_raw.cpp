@@ -5,7 +5,9 @@
 //  - the last row that last_row() reads is the run's last row;
 //  - a run read again after rewind() gives the same rows, bit for bit.
 // The first byte picks the variable read as each signal, so that fast-access
-// areas, differences and the rows of long points are all reached.
+// areas, differences and the rows of long points are all reached; with its
+// top bit set the bytes are a log instead, whose step lines must be UTF-8,
+// one line each, without a blank or CR at their end.
 #include <unistd.h>
 
 #include <bit>
@@ -19,6 +21,8 @@
 #include "freefmt/files.h"
 #include "fuzz/fuzz_support.h"
 #include "hbloss/raw_runs.h"
+#include "hbloss/step_log.h"
+#include "hbloss/text_encoding.h"
 
 namespace {
 
@@ -69,15 +73,27 @@ void read_through(std::uint8_t choice) {
   }
 }
 
+void read_log() {
+  for (const std::string& step : hbloss::read_step_lines(fuzz::scratch_path())) {
+    if (!hbloss::is_utf8(step)) finding("a step line that is not UTF-8");
+    if (step.find('\n') != std::string::npos) finding("a step line holding a line end");
+    if (!step.empty() && (step.back() == '\r' || step.back() == ' ')) finding("a step line ending in a blank or CR");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   fuzz::write_scratch(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   try {
-    freefmt::open_file(unit, fuzz::scratch_path());
-    read_through(data[0]);
-    freefmt::close_file(unit);
+    if ((data[0] & 0x80) != 0) {
+      read_log();
+    } else {
+      freefmt::open_file(unit, fuzz::scratch_path());
+      read_through(data[0]);
+      freefmt::close_file(unit);
+    }
   } catch (const RunEnded& e) {
     if (e.status != 1 && e.status != 24 && e.status != 59 && e.status != 64) {
       finding("the run ended with status " + std::to_string(e.status));

@@ -13,8 +13,10 @@ namespace {
 
 constexpr std::string_view step_prefix = ".step ";
 
+// Without the blanks, TABs and CRs at its end: a log converted twice to CR
+// LF line ends has lines ending in CR CR LF.
 std::string_view without_trailing_blanks(std::string_view s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
   return s;
 }
 

@@ -17,7 +17,7 @@ inline constexpr int log_unit = 194;  // <raw file's base name>.log, read only w
 std::string log_name_for(std::string_view raw_name);
 
 // What follows ".step " on each line of the log beginning with it, in UTF-8,
-// without blanks at its end. No log, no such line: an empty list.
+// without blanks, TABs or CRs at its end. No log, no such line: an empty list.
 std::vector<std::string> read_step_lines(std::string_view log_name);
 
 // The text of the step line of run `run` (from 1) of `runs`: the log's

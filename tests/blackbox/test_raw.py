@@ -239,6 +239,7 @@ class SteppedFiles(RawTest):
             ("UTF-16LE with a byte-order mark", b"\xff\xfe" + text.encode("utf-16-le"), named),
             ("UTF-8", text.encode("utf-8"), named),
             ("Windows-1252", text.encode("cp1252"), named),
+            ("lines ending in CR CR LF", text.replace("\r\n", "\r\r\n").encode("utf-8"), named),
             ("fewer .step lines than runs", "\r\n".join(log_lines[:4]).encode(), plain),
             (".step lines of another run", (text + ".step rload=40 c=47µ\r\n").encode(), plain),
         ]
