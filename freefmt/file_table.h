@@ -42,13 +42,14 @@ struct OpenFile {
 
   // The second fields of the E21.12E3 records: in a waveform file the
   // level, which takes two values (0 and the gate level) record after
-  // record, so the fields of the last two distinct values are kept, the most
-  // recent first, each with its value's bits.
+  // record, so the fields of the last two distinct values are kept, each
+  // with its value's bits; a new value replaces the one used less recently.
   struct KeptField {
     std::uint64_t bits = 0;  // of +0.0
     std::array<char, exponent_field_width> field = exponent_field(0.0);
   };
   std::array<KeptField, 2> second_fields;
+  std::size_t last_second_used = 0;
 };
 
 // The open file under `unit`, or nullptr. Units 5 and 6 (the console) are

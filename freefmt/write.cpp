@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #include "freefmt/failure_report.h"
 #include "freefmt/fields.h"
@@ -59,10 +58,12 @@ void end_record(detail::OpenFile& file) {
 const std::array<char, exponent_field_width>& second_field(detail::OpenFile& file, double x) {
   auto& kept = file.second_fields;
   const auto bits = std::bit_cast<std::uint64_t>(x);
-  if (bits == kept[0].bits) return kept[0].field;
-  if (bits != kept[1].bits) kept[1] = {bits, exponent_field(x)};
-  std::swap(kept[0], kept[1]);
-  return kept[0].field;
+  std::size_t& used = file.last_second_used;
+  if (bits != kept[used].bits) {
+    used ^= 1;
+    if (bits != kept[used].bits) kept[used] = {bits, exponent_field(x)};
+  }
+  return kept[used].field;
 }
 
 // Lays out one free-format write record by record.
