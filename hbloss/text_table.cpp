@@ -111,7 +111,13 @@ std::optional<double> TextTable::bus_voltage_hint() {
     const std::size_t lf = rest.rfind('\n');
     const std::string_view line = lf == std::string_view::npos ? rest : rest.substr(lf + 1);
     rest = rest.substr(0, lf == std::string_view::npos ? 0 : lf);
-    if (line.find_first_not_of(" \t\r") != std::string_view::npos) return value_in_column(line, columns_[v_bus]);
+    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    const std::optional<double> bus = value_in_column(line, columns_[v_bus]);
+    if (!bus || minus_[v_bus] == no_column) return bus;
+    // A bus voltage V(a,b) from the two nodes, as next_line makes it.
+    const std::optional<double> minus = value_in_column(line, minus_[v_bus]);
+    if (!minus) return std::nullopt;
+    return *bus - *minus;
   }
   return std::nullopt;
 }
