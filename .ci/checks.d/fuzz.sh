@@ -3,17 +3,19 @@
 # for a bounded time (FUZZ_SECONDS, default 60) from its seed corpus under
 # fuzz/corpus (a target without a corpus folder starts from nothing); a
 # crash, a sanitizer report, a timeout or a failed check of any target fails
-# this step. Every fuzz/fuzz_*.cpp is a target, so a new one runs without a
-# change here. New inputs go to a scratch folder, never into the repository's
-# corpus.
+# this step. The targets are those fuzz/CMakeLists.txt declares with
+# add_fuzz_target, so a new one runs without a change here (fuzz_support.cpp,
+# linked into every target, is none). New inputs go to a scratch folder,
+# never into the repository's corpus.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds="${FUZZ_SECONDS:-60}"
-targets=()
-for source in fuzz/fuzz_*.cpp; do
-  targets+=("$(basename "$source" .cpp)")
-done
+mapfile -t targets < <(sed -n 's/^add_fuzz_target(\([a-z_]*\).*/\1/p' fuzz/CMakeLists.txt)
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz: no add_fuzz_target in fuzz/CMakeLists.txt"
+  exit 1
+fi
 
 cmake --preset fuzz
 cmake --build --preset fuzz
