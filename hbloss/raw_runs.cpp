@@ -232,6 +232,8 @@ void RawRuns::survey_text_plot(RawPlot& plot, std::size_t index, bool usable, By
   std::vector<double> first_of_run(plot.names.size());
   Run run;
   run.plot = index;
+  run.first_offset = lines.offset();
+  run.first_record = record;
   double first_time = 0;
   double previous_time = 0;
   for (std::int64_t p = 0; p < plot.points; ++p) {
@@ -322,12 +324,19 @@ void RawRuns::scan_binary_times(std::size_t plot_index, bool split) {
   std::vector<double> a(plot.names.size());
   std::vector<double> b(plot.names.size());
   auto point_values = [&](std::int64_t row, std::vector<double>& out) {
+    const auto r = static_cast<std::uint64_t>(row);
+    if (!plot.fastaccess && plot.point_bytes() <= block_.size()) {
+      // The whole point in one read.
+      read_exact(plot.data_start + r * plot.point_bytes(), block_.data(), static_cast<std::size_t>(plot.point_bytes()));
+      for (std::size_t k = 0; k < plot.names.size(); ++k) {
+        out[k] = decode(block_.data() + offset_in_point(plot, k), plot.value_bytes(k));
+      }
+      return;
+    }
     for (std::size_t k = 0; k < plot.names.size(); ++k) {
       const std::uint64_t width = plot.value_bytes(k);
-      const std::uint64_t at =
-          plot.fastaccess
-              ? plot.data_start + offset_in_point(plot, k) * points + static_cast<std::uint64_t>(row) * width
-              : plot.data_start + static_cast<std::uint64_t>(row) * plot.point_bytes() + offset_in_point(plot, k);
+      const std::uint64_t at = plot.fastaccess ? plot.data_start + offset_in_point(plot, k) * points + r * width
+                                               : plot.data_start + r * plot.point_bytes() + offset_in_point(plot, k);
       char bytes[8];
       read_exact(at, bytes, static_cast<std::size_t>(width));
       out[k] = decode(bytes, width);
