@@ -227,8 +227,10 @@ void check_derived_values(const Carrier& c, const double& sl0, const double& ddv
   check_derived("ddv", ddv);
   check_derived("y10", c.y10);
   check_derived("y20", c.y20);
-  // The slope of the carrier's halves, as sine_int forms it.
-  check_derived("sl", (c.y20 - c.y10) / (c.per_sw * 0.5));
+  // The slope of the carrier's halves, as sine_int forms it: the Newton
+  // step divides by a derivative made with it, and a slope that underflows
+  // to 0 (a tiny vmax over a very long period) leaves 0/0 there.
+  check_derived("sl", (c.y20 - c.y10) / (c.per_sw * 0.5), true);
   if (idp == 1) check_derived("t_dp_n", t_dp_n);
   if (c.num_cut < 1) return;
   // The time of the last point written: the end of the last period, or

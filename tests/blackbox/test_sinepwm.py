@@ -412,6 +412,7 @@ class ParameterCheckTest(SinepwmTest):
             (dict(freq="1e-300", freq_ac="1e-309"), "Parameter check: t_end = inf, must be a finite number"),
             (dict(vmax="1e-300", deadt="0", t_rf="0", freq="1.5e308", freq_ac="1e308"),
              "Parameter check: phi(t_end) = inf, must be a finite number"),
+            (dict(vmax="1e-300", freq="1e-30", freq_ac="1e-30"), "Parameter check: sl = 0, must be above 0"),
         ]
         for changes, line in cases:
             with self.subTest(**changes):
