@@ -6,12 +6,13 @@ a report or a stop of its own."""
 
 import fcntl
 import os
+import re
 import subprocess
 import threading
 import unittest
 from pathlib import Path
 
-from harness import ProgramTest, limited, program, skip_under_wine
+from harness import TRACEBACK_HEADING, ProgramTest, failure_report, limited, program, records, skip_under_wine
 
 LABELS = "time V_sw V_bus V_load I_load I_hi I_lo"
 CONTROL = f"data.txt\n0\n{LABELS}\n"
@@ -21,6 +22,10 @@ PARAMETERS = ("6.0    vmax\n4.0e-8 deadt\n5.0e-9 t_rf\n6000   freq_ac\n-90    ph
 MAIN_FILES = ("ahi.txt", "alo.txt", "bhi.txt", "blo.txt")
 PULSE_FILES = ("alo1.txt", "alo2.txt", "ahi1.txt", "ahi2.txt", "blo1.txt", "blo2.txt", "bhi1.txt", "bhi2.txt")
 MAX_RECORD = 1 << 28
+EOF, SYNTAX = "end-of-file during read", "free-format I/O syntax error"
+# The traceback lines of the programs' outermost routines.
+SINEPWM_RUN = "sinepwm          sinepwm          sine_modulation"
+HBLOSS_RUN = "hbloss           llcloop          llcloop"
 # Built with the address sanitizer: its allocator ends the process itself
 # when memory runs out, and it needs far more address space than any limit.
 SANITIZED = os.environ.get("HBT_SANITIZED") == "1"
@@ -58,10 +63,14 @@ class ClosedStreamsSinepwm(Attack):
         good = {"input_fullbr.txt": PARAMETERS}
         bad = {"input_fullbr.txt": "6.0\nx deadt\n"}
         reference = self.reference(good)
-        for closed, files, status in (("0<&-", good, 24), ("1>&-", good, 0), ("2>&-", bad, 59)):
+        no_console = failure_report(24, EOF, 5, "stdin", "the file of unit 5 holds no record", TRACEBACK_HEADING,
+                                    SINEPWM_RUN)
+        # stderr closed: the report is lost, and goes into no file either.
+        for closed, files, status, stderr in (("0<&-", good, 24, no_console), ("1>&-", good, 0, b""),
+                                              ("2>&-", bad, 59, b"")):
             with self.subTest(closed=closed):
                 proc, left = self.run_shell(f'exec "$@" {closed}', files, dir=self.folder(closed))
-                self.assertEqual(proc.returncode, status, proc.stderr[:300])
+                self.assertEqual((proc.returncode, proc.stderr), (status, stderr))
                 self.assertEqual(left["input_fullbr.txt"], files["input_fullbr.txt"].encode())
                 for name in MAIN_FILES:
                     self.assertEqual(left.get(name), reference[name] if status == 0 else None, name)
@@ -77,7 +86,7 @@ class ClosedStreamsHbloss(Attack):
             with self.subTest(closed=closed):
                 files = {"input.txt": CONTROL, "data.txt": table}
                 proc, left = self.run_shell(f'exec "$@" {closed}', files, stdin=b"\n\n", dir=self.folder(closed))
-                self.assertEqual(proc.returncode, status, proc.stderr[:300])
+                self.assertEqual((proc.returncode, proc.stderr), (status, b""))
                 self.assertEqual(left, {name: content.encode() for name, content in files.items()})
 
 
@@ -90,9 +99,9 @@ class ControlBytesInNames(Attack):
         proc, left = self.run_shell('exec "$@"', {"input.txt": name + b"\n0\n" + LABELS.encode() + b"\n"},
                                     stdin=b"\n\n")
         self.assertEqual(proc.returncode, 24)
-        first = proc.stderr.split(b"\r\n", 1)[0].decode("latin-1")
-        self.assertEqual(first, "runerr: severe (24): end-of-file during read, unit 192, file "
-                         + str(self.dir) + "/a\\tb\\rc\\x1bd\\x7fe.txt")
+        self.assertEqual(proc.stderr, failure_report(24, EOF, 192, str(self.dir) + "/a\\tb\\rc\\x1bd\\x7fe.txt",
+                                                     "the file of unit 192 holds no record", TRACEBACK_HEADING,
+                                                     "hbloss           TextTable        text_table", HBLOSS_RUN))
         self.assertEqual(left[name.decode("latin-1")], b"")  # created empty, as any missing file
 
 
@@ -101,29 +110,33 @@ class EndlessRecord(Attack):
     """A file without line ends: the record is cut off at its cap with report
     59, whether the read needs the whole record or only its start."""
 
-    def assert_too_long(self, proc, unit: int, path: str):
+    def assert_too_long(self, proc, unit: int, path: str, *routines):
         self.assertEqual(proc.returncode, 59, proc.stderr[:300])
-        lines = proc.stderr.decode("latin-1").split("\r\n")
-        self.assertEqual(lines[0], f"runerr: severe (59): free-format I/O syntax error, unit {unit}, file {path}")
-        self.assertEqual(lines[1], f"record 1 of unit {unit} is longer than {MAX_RECORD} characters")
+        self.assertEqual(proc.stderr, failure_report(59, SYNTAX, unit, path,
+                                                     f"record 1 of unit {unit} is longer than {MAX_RECORD} characters",
+                                                     TRACEBACK_HEADING, *routines))
 
     def test_sinepwm_parameter_file_and_console(self):
         self.PROGRAM_ENV = "SINEPWM"
         (self.dir / "input_fullbr.txt").symlink_to("/dev/zero")
         proc, left = self.run_shell(SAFETY + 'exec "$@"')
-        self.assert_too_long(proc, 15, self.abspath("input_fullbr.txt"))
+        self.assert_too_long(proc, 15, self.abspath("input_fullbr.txt"), SINEPWM_RUN)
         self.assertEqual(os.listdir(self.dir), ["input_fullbr.txt"])
         with open("/dev/zero", "rb") as zero:
             proc, left = self.run_shell(SAFETY + 'exec "$@"', {"input_fullbr.txt": PARAMETERS}, stdin=zero,
                                         dir=self.folder("console"))
-        self.assert_too_long(proc, 5, "stdin")
+        self.assert_too_long(proc, 5, "stdin", SINEPWM_RUN)
         self.assertEqual(sorted(left), ["input_fullbr.txt"])
 
     def test_hbloss_data_table(self):
         self.PROGRAM_ENV = "HBLOSS"
         (self.dir / "data.txt").symlink_to("/dev/zero")
         proc, _ = self.run_shell(SAFETY + 'exec "$@"', {"input.txt": CONTROL}, stdin=b"\n\n")
-        self.assert_too_long(proc, 192, self.abspath("data.txt"))
+        self.assert_too_long(proc, 192, self.abspath("data.txt"), "hbloss           TextTable        text_table",
+                             HBLOSS_RUN)
+
+
+PROBE_ROUTINE = "freefmt_probe    main             freefmt_probe"
 
 
 class RecordCap(Attack):
@@ -148,8 +161,9 @@ class RecordCap(Attack):
             with self.subTest(read=read[0]):
                 run = self.run_in(args=["open", "30", name] + read)
                 self.assertEqual(run.status, 59)
-                self.assertEqual(run.stderr.split(b"\r\n")[1],
-                                 f"record 1 of unit 30 is longer than {MAX_RECORD} characters".encode())
+                self.assertEqual(run.stderr, failure_report(59, SYNTAX, 30, self.abspath(name),
+                                                            f"record 1 of unit 30 is longer than {MAX_RECORD} characters",
+                                                            TRACEBACK_HEADING, PROBE_ROUTINE))
 
 
 @skip_under_wine("limits the process with ulimit")
@@ -159,6 +173,7 @@ class OutOfMemory(Attack):
     being read; the files are closed as at any failure."""
 
     LIMIT = 'ulimit -v 65536; exec "$@"'  # 64 MiB of address space
+    OUT_OF_MEMORY = "runerr: severe (41): insufficient virtual memory"  # names no file: none is at fault
 
     def sparse(self, name: str, start: bytes, size: int):
         with open(self.dir / name, "wb") as f:
@@ -170,9 +185,9 @@ class OutOfMemory(Attack):
         self.sparse("input_fullbr.txt", b"", 100 << 20)  # 100 MiB of NUL bytes without a line end
         proc, left = self.run_shell(self.LIMIT)
         self.assertEqual(proc.returncode, 41, proc.stderr[:300])
-        lines = proc.stderr.decode("latin-1").split("\r\n")
-        self.assertEqual(lines[0], "runerr: severe (41): insufficient virtual memory")
-        self.assertEqual(lines[1], "while reading record 1 of unit 15, file " + self.abspath("input_fullbr.txt"))
+        self.assertEqual(proc.stderr, records(self.OUT_OF_MEMORY,
+                                              "while reading record 1 of unit 15, file " + self.abspath("input_fullbr.txt"),
+                                              TRACEBACK_HEADING, SINEPWM_RUN))
         self.assertEqual(sorted(left), ["input_fullbr.txt"])
 
     def test_a_table_of_more_points_than_the_memory_holds(self):
@@ -184,9 +199,10 @@ class OutOfMemory(Attack):
         proc, left = self.run_shell('cat rows.txt > data.txt & ' + self.LIMIT,
                                     {"input.txt": CONTROL, "rows.txt": LABELS + "\n" + rows}, stdin=b"\n\n")
         self.assertEqual(proc.returncode, 41, proc.stderr[:300])
-        lines = proc.stderr.decode("latin-1").split("\r\n")
-        self.assertEqual(lines[0], "runerr: severe (41): insufficient virtual memory")
-        self.assertRegex(lines[1], r"^\d+ points kept from the table$")
+        # The point the memory ran out at depends on the allocator.
+        report = records(self.OUT_OF_MEMORY, "NUMBER points kept from the table", TRACEBACK_HEADING,
+                         "hbloss           read_table       llcloop", "hbloss           report_runs      runs", HBLOSS_RUN)
+        self.assertRegex(proc.stderr, b"\\A" + re.escape(report).replace(b"NUMBER", rb"[1-9]\d*") + b"\\Z")
 
         folder = self.folder("enough memory")
         proc, _ = self.run_shell(self.LIMIT, {"input.txt": CONTROL, "data.txt": LABELS + "\n" + rows}, stdin=b"\n\n",
@@ -219,16 +235,19 @@ class NamedPipes(Attack):
         proc, left = self.run_shell('exec "$@"', timeout=30)
         writer.join(5)
         self.assertEqual(proc.returncode, 24, proc.stderr[:300])
-        self.assertEqual(proc.stderr.split(b"\r\n")[1], b"end of file after record 1 of unit 15")
+        self.assertEqual(proc.stderr, failure_report(24, EOF, 15, self.abspath("input_fullbr.txt"),
+                                                     "end of file after record 1 of unit 15", TRACEBACK_HEADING,
+                                                     SINEPWM_RUN))
         self.assertTrue((self.dir / "input_fullbr.txt").is_fifo())
         self.assertEqual(left, {})
 
-    def test_a_data_table_read_to_its_end(self):
+    def test_a_control_file_and_a_data_table_read_to_their_ends(self):
         self.PROGRAM_ENV = "HBLOSS"
         plain = self.run_in({"input.txt": CONTROL, "data.txt": TABLE}, stdin=b"\n\n", dir=self.folder("plain"))
-        writer = self.pipe("data.txt", TABLE.encode())
-        proc, _ = self.run_shell('exec "$@"', {"input.txt": CONTROL}, stdin=b"\n\n", timeout=30)
-        writer.join(5)
+        writers = [self.pipe("input.txt", CONTROL.encode()), self.pipe("data.txt", TABLE.encode())]
+        proc, _ = self.run_shell('exec "$@"', stdin=b"\n\n", timeout=30)
+        for writer in writers:
+            writer.join(5)
         self.assertEqual((proc.returncode, proc.stderr), (0, b""))
         self.assertEqual(proc.stdout, plain.stdout)
 
@@ -274,6 +293,32 @@ class DeepFolder(Attack):
             self.assertEqual(get(name), reference[name], name)
 
 
+@skip_under_wine("a sealed memory file of the Linux host")
+@unittest.skipUnless(hasattr(os, "memfd_create") and hasattr(fcntl, "F_SEAL_SHRINK"), "needs sealed memory files")
+class RefusedCut(Attack):
+    """A waveform file whose old content cannot be cut: the report gives the
+    reason of the call that failed, and no file loses its old content."""
+
+    PROGRAM_ENV = "SINEPWM"
+
+    def test_the_reason_of_a_refused_cut_is_reported(self):
+        # A memory file sealed against shrinking, reached through a link: it
+        # opens for writing like any file, but refuses to be cut.
+        old = b"old content\n" * 100
+        sealed = os.memfd_create("ahi", os.MFD_ALLOW_SEALING)
+        self.addCleanup(os.close, sealed)
+        os.write(sealed, old)
+        fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_SHRINK)
+        (self.dir / "ahi.txt").symlink_to(f"/proc/{os.getpid()}/fd/{sealed}")
+        proc, left = self.run_shell('exec "$@"', {"input_fullbr.txt": PARAMETERS, "alo.txt": old})
+        self.assertEqual(proc.returncode, 38, proc.stderr[:300])
+        self.assertEqual(proc.stderr, failure_report(38, "error during write", 501, self.abspath("ahi.txt"),
+                                                     "Operation not permitted", TRACEBACK_HEADING,
+                                                     "sinepwm          dp_eachswitch    sine_modulation", SINEPWM_RUN))
+        self.assertEqual(os.pread(sealed, 2 * len(old), 0), old)
+        self.assertEqual(left["alo.txt"], old)
+
+
 @skip_under_wine("holds a lock of the Linux host")
 class TwoRunsAtOnce(Attack):
     """A waveform file that another run holds ends the second run with
@@ -291,9 +336,9 @@ class TwoRunsAtOnce(Attack):
             fcntl.flock(held, fcntl.LOCK_EX)
             proc, left = self.run_shell('exec "$@"', {"input_fullbr.txt": with_pulses})
         self.assertEqual(proc.returncode, 30, proc.stderr[:300])
-        lines = proc.stderr.decode("latin-1").split("\r\n")
-        self.assertEqual(lines[0], "runerr: severe (30): open failure, unit 504, file " + self.abspath("blo.txt"))
-        self.assertEqual(lines[1], "the file is locked by another run")
+        self.assertEqual(proc.stderr, failure_report(30, "open failure", 504, self.abspath("blo.txt"),
+                                                     "the file is locked by another run", TRACEBACK_HEADING,
+                                                     "sinepwm          open_lo_hi       sine_modulation", SINEPWM_RUN))
         self.assertEqual(left, {"input_fullbr.txt": with_pulses.encode(), **old})
 
     def test_a_finished_run_holds_nothing(self):
