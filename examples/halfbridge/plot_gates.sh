@@ -14,6 +14,7 @@
 #
 # Needs gnuplot (Debian package gnuplot-nox).
 set -euo pipefail
+command -v gnuplot >/dev/null || { echo "plot_gates.sh: needs gnuplot (Debian package gnuplot-nox)" >&2; exit 1; }
 here="$(cd "$(dirname "$0")" && pwd)"
 force=no
 if [ "${1:-}" = --force ]; then
