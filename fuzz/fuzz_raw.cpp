@@ -54,8 +54,12 @@ void read_through(std::uint8_t choice) {
     raw.set_sources(plot, sources);
   }
   std::size_t looked_at = 0;
+  // The driver reads a run's last row first; read it after the rows too, so
+  // that rows taken without it are checked as well.
+  const bool last_first = (choice & 0x40) == 0;
   while (raw.next_run()) {
-    const RawRow last = raw.last_row();
+    RawRow last{};
+    if (last_first) last = raw.last_row();
     std::vector<RawRow> rows;
     RawRow row;
     while (looked_at < max_rows && raw.next_row(row)) {
@@ -64,6 +68,7 @@ void read_through(std::uint8_t choice) {
       rows.push_back(row);
     }
     if (looked_at >= max_rows) return;
+    if (!last_first) last = raw.last_row();
     if (!rows.empty() && !same_bits(rows.back(), last)) finding("last_row() is not the run's last row");
     raw.rewind();
     for (const RawRow& first_time : rows) {

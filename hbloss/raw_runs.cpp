@@ -295,6 +295,7 @@ void RawRuns::scan_binary_times(std::size_t plot_index, bool split) {
   const std::uint64_t read_bytes = stride <= block_bytes ? stride : 8;
   block_.resize(std::max(block_.size(), block_for(plot)));
   block_first_ = -1;  // the main pass's block is not kept
+  block_rows_ = 0;
 
   Run run;
   run.plot = plot_index;
@@ -386,6 +387,7 @@ bool RawRuns::next_run() {
   const RawPlot& plot = plots_[run.plot];
   values_.assign(plot.names.size(), 0.0);
   block_first_ = -1;
+  block_rows_ = 0;
   if (!plot.ascii) {
     // The variables a row needs, each with an area of the block when they
     // are read column by column.
@@ -433,6 +435,7 @@ void RawRuns::rewind() {
   const bool binary = !plots_[run.plot].ascii;
   fast_from_ = run.first + (run.drop_second ? 2 : 0);
   fast_end_ = binary ? run.first + run.count : 0;
+  update_fast_rows();
   if (plots_[run.plot].ascii) {
     lines_.restart(run.first_offset);
     record_ = run.first_record;
@@ -507,6 +510,7 @@ RawRow RawRuns::row_of_binary(std::int64_t row) {
   if (block_first_ < 0 || row < block_first_ || row >= block_first_ + block_rows_) {
     load_block(row);
     decode_block();
+    update_fast_rows();
   }
   return converted_row(row);
 }

@@ -11,6 +11,7 @@
 // when the rows reach it, after the blocks of the runs before.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -68,8 +69,10 @@ class RawRuns {
   bool next_row(RawRow& row) {
     // The common case, kept inline: the next row of a binary run, converted
     // already.
-    if (next_ >= fast_from_ && next_ < fast_end_ && next_ >= block_first_ && next_ < block_first_ + block_rows_) {
-      row = converted_row(next_);
+    if (next_ >= fast_low_ && next_ < fast_high_) {
+      const double* values = decoded_.data() + (next_ - block_first_);
+      const auto rows = static_cast<std::size_t>(block_rows_);
+      for (std::size_t i = 0; i < row.size(); ++i) row[i] = values[i * rows];
       ++next_;
       return true;
     }
@@ -139,10 +142,17 @@ class RawRuns {
   std::size_t current_ = 0;
   bool started_ = false;
   std::int64_t next_ = 0;  // point index in the plot
-  // Rows [fast_from_, fast_end_) of a binary run are given straight from the
-  // converted block (the first two pass the check for a repeat).
+  // Rows [fast_from_, fast_end_) of a binary run may be given straight from
+  // the converted block (the first two pass the check for a repeat); those
+  // of them in the block now are [fast_low_, fast_high_).
   std::int64_t fast_from_ = 0;
   std::int64_t fast_end_ = 0;
+  std::int64_t fast_low_ = 0;
+  std::int64_t fast_high_ = 0;
+  void update_fast_rows() {
+    fast_low_ = std::max(fast_from_, block_first_);
+    fast_high_ = std::min(fast_end_, block_first_ + block_rows_);
+  }
   ByteLines lines_;
   ByteLines last_lines_;  // for last_row() of a text run
   std::vector<double> last_values_;
