@@ -93,8 +93,11 @@ void refill(OpenFile& file) {
     if (got > 0) return;
   }
   if (std::ferror(file.stream)) {
+    // The read was taking the record after those already read.
     std::error_code e(errno, std::generic_category());
-    fail_at_record(error_during_read, file, detail::reason_text(e));
+    detail::fail_report_for(error_during_read, file.unit, file.path,
+                            "record " + std::to_string(file.records_read + 1) + " of unit " +
+                                std::to_string(file.unit) + ": " + detail::reason_text(e));
   }
   file.in_at_end = true;
 }

@@ -92,10 +92,12 @@ class RunEnd(ProgramTest):
         (self.dir / "folder").mkdir()
         run = self.run_in(args=["open", "192", "folder", "reals", "192", "1"])
         # Windows refuses to open a folder; Linux opens it and refuses the read.
-        report, message = (30, "open failure") if runs_under_wine() else (39, "error during read")
+        if runs_under_wine():
+            report, message, diagnosis = 30, "open failure", "Is a directory"
+        else:
+            report, message, diagnosis = 39, "error during read", "record 1 of unit 192: Is a directory"
         self.assertEqual(run.status, report)
-        self.assertEqual(run.stderr_first_line,
-                         f"runerr: severe ({report}): {message}, unit 192, file " + self.abspath("folder"))
+        self.assertEqual(run.stderr, probe_report(report, message, 192, self.abspath("folder"), diagnosis))
 
     @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
     def test_a_refused_write_is_report_38_when_the_buffer_goes_out(self):
