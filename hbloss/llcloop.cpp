@@ -139,15 +139,20 @@ void store_from_t1(const SignalLine& var, const SignalLine& var0, const double& 
   points.store(var);
 }
 
+// Data lines taken from the source at a time: 14 KiB.
+constexpr std::size_t lines_per_batch = 256;
+
 template <class Points>
 void read_run(RunSource& source, const double& t1, Points& points, std::int64_t& lines) {
   lines = 0;
-  SignalLine var{};
-  SignalLine var0{};
-  while (source.next_line(var)) {
-    take_line(var, var0, t1, points);
-    var0 = var;
-    ++lines;
+  std::array<SignalLine, lines_per_batch> batch;
+  SignalLine var0{};  // the line before, across batches
+  for (;;) {
+    const std::size_t count = source.next_lines(batch);
+    for (std::size_t i = 0; i < count; ++i) store_from_t1(batch[i], i == 0 ? var0 : batch[i - 1], t1, points);
+    lines += static_cast<std::int64_t>(count);
+    if (count > 0) var0 = batch[count - 1];
+    if (count < batch.size()) return;
   }
 }
 

@@ -27,12 +27,29 @@ struct PowerSums {
 // The values at t1 on the straight line through points a and b (extended
 // backwards when t1 lies before a). A repeated time has no step to take a
 // fraction of: the values at t1 are then those of a.
-SignalLine values_at(const SignalLine& a, const SignalLine& b, const double& t1);
+inline SignalLine values_at(const SignalLine& a, const SignalLine& b, const double& t1) {
+  const double tfr = (b[0] == a[0]) ? 0.0 : (t1 - a[0]) / (b[0] - a[0]);
+  SignalLine at{};
+  at[0] = t1;
+  for (std::size_t k = 1; k < at.size(); ++k) at[k] = a[k] + tfr * (b[k] - a[k]);
+  return at;
+}
 
 // Adds the step from a to b, of length ddt: for each of the two switches and
 // the load, the mean current of the step times its mean voltage times ddt.
 // The high side sees the bus voltage vhi minus the switch node voltage.
-void add_step(PowerSums& sums, const SignalLine& a, const SignalLine& b, const double& vhi, const double& ddt);
+// Inline, as values_at and StreamedAverage::store: they run once per point.
+inline void add_step(PowerSums& sums, const SignalLine& a, const SignalLine& b, const double& vhi, const double& ddt) {
+  constexpr std::size_t vm = 1 + v_sw;
+  constexpr std::size_t vload = 1 + v_load;
+  constexpr std::size_t aid1 = 1 + i_lo;
+  constexpr std::size_t aid2 = 1 + i_hi;
+  constexpr std::size_t aiload = 1 + i_load;
+  sums.fsum1 = sums.fsum1 + (a[aid1] + b[aid1]) * (a[vm] + b[vm]) * 0.25 * ddt;
+  sums.fsum2 = sums.fsum2 + (a[aid2] + b[aid2]) * ((vhi + vhi) - a[vm] - b[vm]) * 0.25 * ddt;
+  sums.fsuml = sums.fsuml + (a[aiload] + b[aiload]) * (a[vload] + b[vload]) * 0.25 * ddt;
+  sums.fsumt = sums.fsumt + ddt;
+}
 
 // The average powers over the steps summed.
 Results results_of(PowerSums sums);
@@ -46,7 +63,18 @@ class StreamedAverage {
  public:
   StreamedAverage(const double& t1, const double& vhi) : t1_(t1), vhi_(vhi) {}
 
-  void store(const SignalLine& point);
+  void store(const SignalLine& point) {
+    if (count_ > 1) {
+      add_step(sums_, previous_, point, vhi_, point[0] - previous_[0]);
+    } else if (count_ == 1) {
+      // The partial step from t1 to point 2.
+      add_step(sums_, values_at(first_, point, t1_), point, vhi_, point[0] - t1_);
+    } else {
+      first_ = point;
+    }
+    previous_ = point;
+    ++count_;
+  }
   std::size_t size() const { return count_; }
   double last_bus_voltage() const { return previous_[1 + v_bus]; }
   // With two points or more.

@@ -435,7 +435,6 @@ void RawRuns::rewind() {
   const bool binary = !plots_[run.plot].ascii;
   fast_from_ = run.first + (run.drop_second ? 2 : 0);
   fast_end_ = binary ? run.first + run.count : 0;
-  update_fast_rows();
   if (plots_[run.plot].ascii) {
     lines_.restart(run.first_offset);
     record_ = run.first_record;
@@ -468,51 +467,70 @@ void RawRuns::load_block(std::int64_t row) {
   block_first_ = row;
 }
 
-// Converts the block's values of every source at once, source by source in
-// tight loops. The time's sign is looked at here, for the note, and dropped.
-void RawRuns::decode_block() {
-  const auto rows = static_cast<std::size_t>(block_rows_);
-  decoded_.resize(picks_.size() * rows);
+// Converts rows [row, row + count) of the block, source by source in tight
+// loops. The time's sign is looked at here, for the note, and dropped.
+void RawRuns::convert_rows(std::int64_t row, std::size_t count, RawRow* out) {
+  const auto first = static_cast<std::size_t>(row - block_first_);
   const char* block = block_.data();
   for (std::size_t i = 0; i < picks_.size(); ++i) {
-    double* out = decoded_.data() + i * rows;
     const Pick& p = picks_[i];
     if (!p.used) {
-      std::fill(out, out + rows, 0.0);
+      for (std::size_t k = 0; k < count; ++k) out[k][i] = 0.0;
       continue;
     }
-    const char* at = block + p.offset;
+    const char* at = block + p.offset + first * p.stride;
     if (i == 0) {
       // The time: always 8 bytes.
       bool below_zero = false;
-      for (std::size_t k = 0; k < rows; ++k) {
+      for (std::size_t k = 0; k < count; ++k) {
         const double t = decode(at + k * p.stride, 8);
         below_zero = below_zero || t < 0.0;  // -0 is not below zero
-        out[k] = std::fabs(t);
+        out[k][i] = std::fabs(t);
       }
       if (below_zero) note_due_ = true;
       continue;
     }
     if (p.width == 4) {
-      for (std::size_t k = 0; k < rows; ++k) out[k] = decode(at + k * p.stride, 4);
+      for (std::size_t k = 0; k < count; ++k) out[k][i] = decode(at + k * p.stride, 4);
     } else {
-      for (std::size_t k = 0; k < rows; ++k) out[k] = decode(at + k * p.stride, 8);
+      for (std::size_t k = 0; k < count; ++k) out[k][i] = decode(at + k * p.stride, 8);
     }
     const Pick& m = minus_picks_[i];
     if (m.used) {
-      const char* minus = block + m.offset;
-      for (std::size_t k = 0; k < rows; ++k) out[k] = out[k] - decode(minus + k * m.stride, m.width);
+      const char* minus = block + m.offset + first * m.stride;
+      for (std::size_t k = 0; k < count; ++k) out[k][i] = out[k][i] - decode(minus + k * m.stride, m.width);
     }
   }
 }
 
+bool RawRuns::in_block(std::int64_t row) const {
+  return block_first_ >= 0 && row >= block_first_ && row < block_first_ + block_rows_;
+}
+
 RawRow RawRuns::row_of_binary(std::int64_t row) {
-  if (block_first_ < 0 || row < block_first_ || row >= block_first_ + block_rows_) {
-    load_block(row);
-    decode_block();
-    update_fast_rows();
+  if (!in_block(row)) load_block(row);
+  RawRow out;
+  convert_rows(row, 1, &out);
+  return out;
+}
+
+std::size_t RawRuns::next_rows(std::span<RawRow> rows) {
+  std::size_t count = 0;
+  while (count < rows.size()) {
+    if (next_ >= fast_from_ && next_ < fast_end_) {
+      // As many rows as the block, the run and the room hold, in one go.
+      if (!in_block(next_)) load_block(next_);
+      const std::int64_t ahead = std::min(block_first_ + block_rows_, fast_end_) - next_;
+      const std::size_t n = std::min(rows.size() - count, static_cast<std::size_t>(ahead));
+      convert_rows(next_, n, rows.data() + count);
+      next_ += static_cast<std::int64_t>(n);
+      count += n;
+      continue;
+    }
+    if (!next_row_read(rows[count])) break;
+    ++count;
   }
-  return converted_row(row);
+  return count;
 }
 
 RawRow RawRuns::row_of_values(const std::vector<double>& values) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,19 +66,12 @@ class RawRuns {
   // it, then ends the run with its report.
   bool next_run();
 
+  // The next rows of the current run into `rows`: how many, fewer only at
+  // the run's end. Rows of a binary run are converted straight from the
+  // file's block into them.
+  std::size_t next_rows(std::span<RawRow> rows);
   // The next row of the current run, false at its end.
-  bool next_row(RawRow& row) {
-    // The common case, kept inline: the next row of a binary run, converted
-    // already.
-    if (next_ >= fast_low_ && next_ < fast_high_) {
-      const double* values = decoded_.data() + (next_ - block_first_);
-      const auto rows = static_cast<std::size_t>(block_rows_);
-      for (std::size_t i = 0; i < row.size(); ++i) row[i] = values[i * rows];
-      ++next_;
-      return true;
-    }
-    return next_row_read(row);
-  }
+  bool next_row(RawRow& row) { return next_rows(std::span<RawRow>(&row, 1)) == 1; }
   // The run's rows again from its first.
   void rewind();
   // The last row of the current run, read without moving through the run.
@@ -110,18 +104,12 @@ class RawRuns {
   std::size_t source_index(std::size_t plot) const;
 
   void load_block(std::int64_t row);
+  bool in_block(std::int64_t row) const;
 
   void read_exact(std::uint64_t offset, char* into, std::size_t bytes);
   RawRow row_of_values(const std::vector<double>& values);
-  void decode_block();
+  void convert_rows(std::int64_t row, std::size_t count, RawRow* out);
   bool next_row_read(RawRow& row);
-  RawRow converted_row(std::int64_t row) const {
-    const auto k = static_cast<std::size_t>(row - block_first_);
-    const auto rows = static_cast<std::size_t>(block_rows_);
-    RawRow out;
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = decoded_[i * rows + k];
-    return out;
-  }
   RawRow row_of_binary(std::int64_t row);
   void note_time(double t);
   [[noreturn]] void unusable(const std::string& why);
@@ -142,17 +130,10 @@ class RawRuns {
   std::size_t current_ = 0;
   bool started_ = false;
   std::int64_t next_ = 0;  // point index in the plot
-  // Rows [fast_from_, fast_end_) of a binary run may be given straight from
-  // the converted block (the first two pass the check for a repeat); those
-  // of them in the block now are [fast_low_, fast_high_).
+  // Rows [fast_from_, fast_end_) of a binary run are converted in batches
+  // straight from the block (the first two pass the check for a repeat).
   std::int64_t fast_from_ = 0;
   std::int64_t fast_end_ = 0;
-  std::int64_t fast_low_ = 0;
-  std::int64_t fast_high_ = 0;
-  void update_fast_rows() {
-    fast_low_ = std::max(fast_from_, block_first_);
-    fast_high_ = std::min(fast_end_, block_first_ + block_rows_);
-  }
   ByteLines lines_;
   ByteLines last_lines_;  // for last_row() of a text run
   std::vector<double> last_values_;
@@ -177,7 +158,6 @@ class RawRuns {
   };
   std::array<Pick, 7> picks_{};
   std::array<Pick, 7> minus_picks_{};
-  std::vector<double> decoded_;  // the block's values, source after source
 };
 
 }  // namespace hbloss

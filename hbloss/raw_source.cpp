@@ -85,12 +85,15 @@ bool RawSource::next_run(std::optional<StepLine>& step) {
   return true;
 }
 
-bool RawSource::next_line(SignalLine& line) {
-  if (in_run_ && raw_.next_row(line)) return true;
+bool RawSource::next_line(SignalLine& line) { return next_lines(std::span<SignalLine>(&line, 1)) == 1; }
+
+std::size_t RawSource::next_lines(std::span<SignalLine> lines) {
+  const std::size_t count = in_run_ ? raw_.next_rows(lines) : 0;
+  if (count == lines.size()) return count;
   in_run_ = false;
   // The first block follows: the compression note goes before it.
   raw_.before_block();
-  return false;
+  return count;
 }
 
 void RawSource::replay_run() {

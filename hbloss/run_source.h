@@ -4,7 +4,9 @@
 // so that the averaging and the report need not know the file's layout.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 
 #include "hbloss/signals.h"
 #include "hbloss/step_line.h"
@@ -25,6 +27,16 @@ class RunSource {
   // the next step or at the end of the table). A fault in the data ends the
   // program's run inside with its failure report.
   virtual bool next_line(SignalLine& line) = 0;
+
+  // The next data lines of the current run, as next_line gives them, into
+  // `lines`: how many. Fewer than lines.size() only when the run has ended
+  // (next_line is not called again after it said so). A source that holds
+  // its rows in blocks fills the whole span at once, with no call per line.
+  virtual std::size_t next_lines(std::span<SignalLine> lines) {
+    std::size_t count = 0;
+    while (count < lines.size() && next_line(lines[count])) ++count;
+    return count;
+  }
 
   // Whether a step has begun so far: after the first run has ended, whether
   // the table is stepped.
