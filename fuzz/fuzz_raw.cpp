@@ -3,17 +3,20 @@
 // failure report 24, 59 or 64), or gives runs whose rows hold up:
 //  - every time is |t| (not below zero; NaN only where the file holds NaN);
 //  - the last row that last_row() reads is the run's last row;
-//  - a run read again after rewind() gives the same rows, bit for bit.
+//  - a run read again after rewind(), in batches, gives the same rows, bit
+//    for bit.
 // The first byte picks the variable read as each signal, so that fast-access
 // areas, differences and the rows of long points are all reached; with its
 // top bit set the bytes are a log instead, whose step lines must be UTF-8,
 // one line each, without a blank or CR at their end.
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,11 +73,23 @@ void read_through(std::uint8_t choice) {
     if (looked_at >= max_rows) return;
     if (!last_first) last = raw.last_row();
     if (!rows.empty() && !same_bits(rows.back(), last)) finding("last_row() is not the run's last row");
+    // Read again in batches, as the driver reads: the same rows, to the same
+    // end (room for one more row shows one too many).
     raw.rewind();
-    for (const RawRow& first_time : rows) {
-      if (!raw.next_row(row) || !same_bits(row, first_time)) finding("a run read again gives other rows");
+    const std::size_t batch = 1 + static_cast<std::size_t>(choice % 8) * 97;
+    std::vector<RawRow> again(rows.size() + 1);
+    std::size_t got = 0;
+    while (got < again.size()) {
+      const std::size_t room = std::min(batch, again.size() - got);
+      const std::size_t n = raw.next_rows(std::span<RawRow>(again.data() + got, room));
+      got += n;
+      if (n < room) break;
     }
-    if (raw.next_row(row)) finding("a run read again gives more rows");
+    if (got > rows.size()) finding("a run read again gives more rows");
+    if (got < rows.size()) finding("a run read again gives fewer rows");
+    for (std::size_t k = 0; k < got && k < rows.size(); ++k) {
+      if (!same_bits(again[k], rows[k])) finding("a run read again gives other rows");
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "hbloss/llcloop.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "freefmt/files.h"
@@ -139,6 +140,24 @@ void store_from_t1(const SignalLine& var, const SignalLine& var0, const double& 
   points.store(var);
 }
 
+template <class Points>
+void store_batch(std::span<const SignalLine> batch, const SignalLine& var0, const double& t1, Points& points) {
+  for (std::size_t i = 0; i < batch.size(); ++i) store_from_t1(batch[i], i == 0 ? var0 : batch[i - 1], t1, points);
+}
+
+// The common case without the storing rule's checks line by line: when every
+// line after the first is at or after t1, each of them is stored in turn.
+void store_batch(std::span<const SignalLine> batch, const SignalLine& var0, const double& t1, StreamedAverage& points) {
+  if (batch.empty()) return;
+  store_from_t1(batch[0], var0, t1, points);
+  const std::span<const SignalLine> rest = batch.subspan(1);
+  if (std::all_of(rest.begin(), rest.end(), [&](const SignalLine& line) { return line[0] >= t1; })) {
+    points.store_all(rest);
+    return;
+  }
+  for (std::size_t i = 1; i < batch.size(); ++i) store_from_t1(batch[i], batch[i - 1], t1, points);
+}
+
 // Data lines taken from the source at a time: 14 KiB.
 constexpr std::size_t lines_per_batch = 256;
 
@@ -149,7 +168,7 @@ void read_run(RunSource& source, const double& t1, Points& points, std::int64_t&
   SignalLine var0{};  // the line before, across batches
   for (;;) {
     const std::size_t count = source.next_lines(batch);
-    for (std::size_t i = 0; i < count; ++i) store_from_t1(batch[i], i == 0 ? var0 : batch[i - 1], t1, points);
+    store_batch(std::span<const SignalLine>(batch.data(), count), var0, t1, points);
     lines += static_cast<std::int64_t>(count);
     if (count > 0) var0 = batch[count - 1];
     if (count < batch.size()) return;

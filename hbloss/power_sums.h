@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "hbloss/signals.h"
 
@@ -74,6 +75,19 @@ class StreamedAverage {
     }
     previous_ = point;
     ++count_;
+  }
+  // The points in turn, as store() one by one, with no copy of each.
+  void store_all(std::span<const SignalLine> points) {
+    std::size_t k = 0;
+    for (; k < points.size() && count_ < 2; ++k) store(points[k]);
+    if (k == points.size()) return;
+    const SignalLine* previous = &previous_;
+    for (; k < points.size(); ++k) {
+      add_step(sums_, *previous, points[k], vhi_, points[k][0] - (*previous)[0]);
+      previous = &points[k];
+      ++count_;
+    }
+    previous_ = *previous;
   }
   std::size_t size() const { return count_; }
   double last_bus_voltage() const { return previous_[1 + v_bus]; }

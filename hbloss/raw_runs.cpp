@@ -418,6 +418,12 @@ bool RawRuns::next_run() {
       picks_[k] = pick(sources[k].variable);
       minus_picks_[k] = pick(sources[k].minus);
     }
+    // Whole points whose traces are each one variable of one width are
+    // converted row by row in one pass.
+    plain_width_ = whole_points_ ? picks_[1].width : 0;
+    for (std::size_t k = 1; k < picks_.size(); ++k) {
+      if (!picks_[k].used || minus_picks_[k].used || picks_[k].width != plain_width_) plain_width_ = 0;
+    }
     // Variables read one by one have an area each of a whole block.
     block_.resize(std::max(block_.size(), whole_points_ ? block_for(plot) : block_bytes));
   }
@@ -472,6 +478,14 @@ void RawRuns::load_block(std::int64_t row) {
 void RawRuns::convert_rows(std::int64_t row, std::size_t count, RawRow* out) {
   const auto first = static_cast<std::size_t>(row - block_first_);
   const char* block = block_.data();
+  if (plain_width_ == 4) {
+    convert_whole_points<float>(block + first * picks_[0].stride, count, out);
+    return;
+  }
+  if (plain_width_ == 8) {
+    convert_whole_points<double>(block + first * picks_[0].stride, count, out);
+    return;
+  }
   for (std::size_t i = 0; i < picks_.size(); ++i) {
     const Pick& p = picks_[i];
     if (!p.used) {
@@ -501,6 +515,28 @@ void RawRuns::convert_rows(std::int64_t row, std::size_t count, RawRow* out) {
       for (std::size_t k = 0; k < count; ++k) out[k][i] = out[k][i] - decode(minus + k * m.stride, m.width);
     }
   }
+}
+
+// The same for whole points whose traces are each one variable of type
+// Trace: all seven values of a row at once.
+template <class Trace>
+void RawRuns::convert_whole_points(const char* points, std::size_t count, RawRow* out) {
+  std::array<std::uint64_t, 7> offsets{};
+  for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = picks_[i].offset;
+  const std::uint64_t stride = picks_[0].stride;
+  bool below_zero = false;
+  for (std::size_t k = 0; k < count; ++k, points += stride) {
+    double t;
+    std::memcpy(&t, points + offsets[0], sizeof t);
+    below_zero = below_zero || t < 0.0;  // -0 is not below zero
+    out[k][0] = std::fabs(t);
+    for (std::size_t i = 1; i < offsets.size(); ++i) {
+      Trace v;
+      std::memcpy(&v, points + offsets[i], sizeof v);
+      out[k][i] = static_cast<double>(v);
+    }
+  }
+  if (below_zero) note_due_ = true;
 }
 
 bool RawRuns::in_block(std::int64_t row) const {

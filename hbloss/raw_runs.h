@@ -109,6 +109,8 @@ class RawRuns {
   void read_exact(std::uint64_t offset, char* into, std::size_t bytes);
   RawRow row_of_values(const std::vector<double>& values);
   void convert_rows(std::int64_t row, std::size_t count, RawRow* out);
+  template <class Trace>
+  void convert_whole_points(const char* points, std::size_t count, RawRow* out);
   bool next_row_read(RawRow& row);
   RawRow row_of_binary(std::int64_t row);
   void note_time(double t);
@@ -158,6 +160,8 @@ class RawRuns {
   };
   std::array<Pick, 7> picks_{};
   std::array<Pick, 7> minus_picks_{};
+  // The width of every trace when each is one variable of whole points, else 0.
+  std::uint64_t plain_width_ = 0;
 };
 
 }  // namespace hbloss
