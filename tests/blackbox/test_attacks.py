@@ -161,8 +161,8 @@ class RecordCap(Attack):
             with self.subTest(read=read[0]):
                 run = self.run_in(args=["open", "30", name] + read)
                 self.assertEqual(run.status, 59)
-                self.assertEqual(run.stderr, failure_report(59, SYNTAX, 30, self.abspath(name),
-                                                            f"record 1 of unit 30 is longer than {MAX_RECORD} characters",
+                diagnosis = f"record 1 of unit 30 is longer than {MAX_RECORD} characters"
+                self.assertEqual(run.stderr, failure_report(59, SYNTAX, 30, self.abspath(name), diagnosis,
                                                             TRACEBACK_HEADING, PROBE_ROUTINE))
 
 
@@ -185,9 +185,8 @@ class OutOfMemory(Attack):
         self.sparse("input_fullbr.txt", b"", 100 << 20)  # 100 MiB of NUL bytes without a line end
         proc, left = self.run_shell(self.LIMIT)
         self.assertEqual(proc.returncode, 41, proc.stderr[:300])
-        self.assertEqual(proc.stderr, records(self.OUT_OF_MEMORY,
-                                              "while reading record 1 of unit 15, file " + self.abspath("input_fullbr.txt"),
-                                              TRACEBACK_HEADING, SINEPWM_RUN))
+        reading = "while reading record 1 of unit 15, file " + self.abspath("input_fullbr.txt")
+        self.assertEqual(proc.stderr, records(self.OUT_OF_MEMORY, reading, TRACEBACK_HEADING, SINEPWM_RUN))
         self.assertEqual(sorted(left), ["input_fullbr.txt"])
 
     def test_a_table_of_more_points_than_the_memory_holds(self):
@@ -201,7 +200,8 @@ class OutOfMemory(Attack):
         self.assertEqual(proc.returncode, 41, proc.stderr[:300])
         # The point the memory ran out at depends on the allocator.
         report = records(self.OUT_OF_MEMORY, "NUMBER points kept from the table", TRACEBACK_HEADING,
-                         "hbloss           read_table       llcloop", "hbloss           report_runs      runs", HBLOSS_RUN)
+                         "hbloss           read_table       llcloop", "hbloss           report_runs      runs",
+                         HBLOSS_RUN)
         self.assertRegex(proc.stderr, b"\\A" + re.escape(report).replace(b"NUMBER", rb"[1-9]\d*") + b"\\Z")
 
         folder = self.folder("enough memory")
