@@ -33,6 +33,7 @@ struct OpenFile {
   bool nothing_read_yet = true;  // for the byte-order mark at the start of a file
   std::int64_t records_read = 0;
   std::uint64_t in_end_offset = 0;  // where in the file in[in_end] comes from
+  std::size_t in_lines_end = 0;     // [in_pos, in_lines_end) is whole records, LFs included (0: not known)
   std::string long_record_start;    // the first characters of a record passed over in parts
 
   // Writing: records collect in `out` and go to the stream in large blocks

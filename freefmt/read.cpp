@@ -56,6 +56,7 @@ constexpr std::size_t whole_record = std::numeric_limits<std::size_t>::max();
 // block when a record fills all of it (up to the longest record and its line
 // end).
 void refill(OpenFile& file) {
+  file.in_lines_end = 0;
   if (file.in_pos > 0) {
     std::memmove(file.in.data(), file.in.data() + file.in_pos, file.in_end - file.in_pos);
     file.in_end -= file.in_pos;
@@ -410,12 +411,86 @@ bool is_marker(std::string_view record, std::string_view marker) {
   return i < record.size() && record[i] == marker[0] && record.substr(i, marker.size()) == marker;
 }
 
+// The end of the whole records in the unread part of the block (after its
+// last LF), found once a block; in_pos when there is none.
+std::size_t whole_records_end(OpenFile& file) {
+  if (file.in_lines_end <= file.in_pos) {
+    const std::string_view unread(file.in.data() + file.in_pos, file.in_end - file.in_pos);
+    const std::size_t lf = unread.rfind('\n');
+    file.in_lines_end = lf == std::string_view::npos ? 0 : file.in_pos + lf + 1;
+  }
+  return std::max(file.in_lines_end, file.in_pos);
+}
+
+// The common row, read in place: whole records of the block holding plain
+// numbers separated by blanks. Each number is read as the general loop of
+// read_values reads it: from_chars on the same characters (it stops at the
+// number's end by itself, and a line end is never part of a number, so the
+// record's end need not be known first) with the same checks on the number's
+// last character and on what follows it; the rest of the record after the
+// last item is passed over, as there. Anything else (a comma, a slash, a
+// repeat count, a word, a number out of range, a marker, a record longer
+// than the longest taken, a row going on past the block's whole records)
+// returns false with the file as it was, and the general loop reads the row
+// from its start, storing the same values in the same items before it.
+template <class Item>
+bool read_plain_row(OpenFile& file, std::span<Item> items, std::string_view marker) {
+  const char* const begin = file.in.data() + file.in_pos;
+  // The last whole record's LF stops every scan for blanks below.
+  const char* const limit = file.in.data() + whole_records_end(file);
+  const char* p = begin;
+  std::int64_t records = 0;
+  std::size_t next = 0;
+  while (p < limit) {
+    const char* const record = p;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!marker.empty() && *p == marker[0]) return false;
+    for (;;) {
+      // A CR right before the LF ends the record; before anything else it is
+      // part of a value.
+      if (*p == '\n' || (*p == '\r' && p[1] == '\n')) break;
+      double x = 0;
+      const auto [number_end, ec] = std::from_chars(p, limit, x);
+      const char after = *number_end;
+      if (ec != std::errc() || !(is_digit(number_end[-1]) || number_end[-1] == '.') ||
+          !(after == ' ' || after == '\t' || after == '\r' || after == '\n')) {
+        return false;
+      }
+      store(items[next], x);
+      p = number_end;
+      ++next;
+      while (*p == ' ' || *p == '\t') ++p;
+      if (next == items.size()) {
+        if (!(*p == '\n' || (*p == '\r' && p[1] == '\n'))) {
+          p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p)));
+        }
+        break;
+      }
+    }
+    // p is at the record's LF (or its CR).
+    if (*p == '\r') ++p;
+    ++p;
+    const auto length = static_cast<std::size_t>(p - record) - (p - record >= 2 && p[-2] == '\r' ? 2 : 1);
+    if (length > max_record_length) return false;
+    ++records;
+    if (next == items.size()) {
+      file.in_pos += static_cast<std::size_t>(p - begin);
+      file.records_read += records;
+      return true;
+    }
+  }
+  return false;
+}
+
 // The free-format read of read_free and read_row; `rules` and `marker` only
 // for read_row.
 template <class Item>
 ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, const RowRules* rules,
                        std::string* marker) {
   Reading reading(file);
+  if (!items.empty() && read_plain_row(file, items, rules != nullptr ? rules->marker : std::string_view())) {
+    return ReadStatus::ok;
+  }
   std::size_t next = 0;
   // A value was taken and the comma that may follow it is its separator,
   // not a null value; record ends count as blanks and do not change that.
@@ -554,6 +629,7 @@ void return_to_mark(int unit, const RecordMark& mark) {
   // record, so it is not looked for again.
   file.in_pos = 0;
   file.in_end = 0;
+  file.in_lines_end = 0;
   file.in_end_offset = mark.offset;
   file.in_at_end = false;
   file.nothing_read_yet = false;
