@@ -441,37 +441,36 @@ bool read_plain_row(OpenFile& file, std::span<Item> items, std::string_view mark
   const char* p = begin;
   std::int64_t records = 0;
   std::size_t next = 0;
+  // A CR right before the LF ends the record with it; anywhere else it is
+  // part of a value.
+  auto at_line_end = [](const char* c) { return *c == '\n' || (*c == '\r' && c[1] == '\n'); };
   while (p < limit) {
     const char* const record = p;
     while (*p == ' ' || *p == '\t') ++p;
     if (!marker.empty() && *p == marker[0]) return false;
-    for (;;) {
-      // A CR right before the LF ends the record; before anything else it is
-      // part of a value.
-      if (*p == '\n' || (*p == '\r' && p[1] == '\n')) break;
-      double x = 0;
-      const auto [number_end, ec] = std::from_chars(p, limit, x);
-      const char after = *number_end;
-      if (ec != std::errc() || !(is_digit(number_end[-1]) || number_end[-1] == '.') ||
-          !(after == ' ' || after == '\t' || after == '\r' || after == '\n')) {
-        return false;
-      }
-      store(items[next], x);
-      p = number_end;
-      ++next;
-      while (*p == ' ' || *p == '\t') ++p;
-      if (next == items.size()) {
-        if (!(*p == '\n' || (*p == '\r' && p[1] == '\n'))) {
-          p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p)));
+    if (*p != '\n' && *p != '\r') {
+      for (;;) {
+        double x = 0;
+        const auto [number_end, ec] = std::from_chars(p, limit, x);
+        if (ec != std::errc() || !(is_digit(number_end[-1]) || number_end[-1] == '.')) return false;
+        p = number_end;
+        if (*p == ' ' || *p == '\t') {
+          do ++p;
+          while (*p == ' ' || *p == '\t');
+        } else if (!at_line_end(p)) {
+          return false;
         }
-        break;
+        store(items[next], x);
+        if (++next == items.size() || *p == '\r' || *p == '\n') break;
       }
     }
-    // p is at the record's LF (or its CR).
-    if (*p == '\r') ++p;
-    ++p;
-    const auto length = static_cast<std::size_t>(p - record) - (p - record >= 2 && p[-2] == '\r' ? 2 : 1);
-    if (length > max_record_length) return false;
+    if (!at_line_end(p)) {
+      if (next < items.size()) return false;
+      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p)));
+      if (p[-1] == '\r') --p;  // p - 1 is still in the record: at least its last item
+    }
+    if (static_cast<std::size_t>(p - record) > max_record_length) return false;
+    p += *p == '\r' ? 2 : 1;
     ++records;
     if (next == items.size()) {
       file.in_pos += static_cast<std::size_t>(p - begin);

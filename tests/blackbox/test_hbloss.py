@@ -503,6 +503,12 @@ class FailureReports(HblossTest):
              64, conversion, 192, "data.txt", 'record 6 of unit 192: value "True"', in_table, {}),
             ("a number too large", {"input.txt": GOOD_CONTROL, "data.txt": good_table + b"1e400 1 2 3 4 5 6\r\n"},
              64, conversion, 192, "data.txt", 'record 6 of unit 192: value "1e400"', in_table, {}),
+            # A CR is a line end only right before the LF: elsewhere it is part of the value.
+            ("a CR after the last value", {"input.txt": GOOD_CONTROL,
+                                           "data.txt": good_table + b"4e-6 1 2 3 4 5 6\rjunk\r\n"},
+             59, syntax, 192, "data.txt", 'record 6 of unit 192: value "6?junk"', in_table, {}),
+            ("a CR between values", {"input.txt": GOOD_CONTROL, "data.txt": good_table + b"4e-6 1 2\r3 4 5 6\r\n"},
+             59, syntax, 192, "data.txt", 'record 6 of unit 192: value "2?3"', in_table, {}),
         ]
         for name, files, number, message, unit, named, diagnosis, routines, left in cases:
             with self.subTest(name):
