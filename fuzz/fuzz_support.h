@@ -51,6 +51,10 @@ inline const std::string& scratch_path() {
     const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmpdir != nullptr ? tmpdir : "/tmp");
     return std::string(dir) + "/hbt_fuzz_" + std::to_string(getpid()) + ".txt";
   }();
+  // Registered after `path` is made, so it runs before `path` is destroyed:
+  // a run that ends normally (-max_total_time, -runs) leaves no file behind.
+  static const bool removed_at_exit = std::atexit([] { std::remove(path.c_str()); }) == 0;
+  static_cast<void>(removed_at_exit);
   return path;
 }
 
