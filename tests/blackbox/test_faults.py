@@ -13,7 +13,7 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from harness import ProgramTest, limited, program, runs_under_wine, skip_under_wine
+from harness import TRACEBACK_HEADING, ProgramTest, failure_report, limited, program, runs_under_wine, skip_under_wine
 
 # Exit statuses a run may end with: normal end or plain stop, the programs'
 # own stop, and the report numbers of the failure catalogue.
@@ -35,8 +35,24 @@ MAIN_FILES = ["ahi.txt", "alo.txt", "bhi.txt", "blo.txt"]
 WAVEFORM_RECORD = 42 + 2
 
 
-def report_line(report: int, unit: int, path: str) -> str:
-    return f"runerr: severe ({report}): {MESSAGES[report]}, unit {unit}, file {path}"
+# The traceback lines of the routines active at a failure.
+HBLOSS_RUN = ("hbloss           llcloop          llcloop",)
+IN_CONTROL_FILE = ("hbloss           read_control_file llcloop",) + HBLOSS_RUN
+IN_TABLE = ("hbloss           next_line        text_table", "hbloss           read_table       llcloop",
+            "hbloss           report_runs      runs") + HBLOSS_RUN
+SINEPWM_RUN = ("sinepwm          sinepwm          sine_modulation",)
+WRITING_A_PERIOD = ("sinepwm          dp_eachswitch    sine_modulation",) + SINEPWM_RUN
+
+
+def report(number: int, unit: int, path: str, diagnosis: str, routines: tuple) -> bytes:
+    """The whole stderr of failure report `number`."""
+    return failure_report(number, MESSAGES[number], unit, path, diagnosis, TRACEBACK_HEADING, *routines)
+
+
+def shown_value(value: str) -> str:
+    """A value as a report's diagnosis shows it: its first 40 characters,
+    each one outside printable ASCII as ?, and ... after a longer one."""
+    return "".join(c if " " <= c <= "~" else "?" for c in value[:40]) + ("..." if len(value) > 40 else "")
 
 
 def assert_defined_end(test, status: int, stderr: bytes, what: str):
@@ -62,7 +78,8 @@ class Hbloss(ProgramTest):
         (self.dir / "data.txt").symlink_to("data.txt")
         run = self.run_in({"input.txt": CONTROL})
         self.assertEqual(run.status, 30)
-        self.assertEqual(run.stderr_first_line, report_line(30, 192, self.abspath("data.txt")))
+        self.assertEqual(run.stderr, report(30, 192, self.abspath("data.txt"), "Too many levels of symbolic links",
+                                            HBLOSS_RUN))
         self.assertTrue((self.dir / "data.txt").is_symlink())
 
     def test_odd_data_files_end_in_a_defined_way(self):
@@ -83,18 +100,22 @@ class Hbloss(ProgramTest):
                 self.assertEqual((run.status, run.stderr), (0, b""))
                 if "exponent" not in case:
                     self.assertEqual(run.stdout, plain.stdout)
-        reports = {
-            "a NUL byte inside a value": (TABLE.replace("2e-6 2 ", "2e-6 2\x005 "), 59),
-            "a NUL byte alone": (TABLE + "\x00\n", 59),
-            "a value of 100,000 characters": (TABLE + "1" * 50_000 + "#" * 50_000 + "\n", 59),
-            "a number of 10,000 digits, too large": (TABLE + "1" + "0" * 9_999 + " 1 2 3 4 5 6\n", 64),
-            "an exponent of 100000": (TABLE + "4e-6 1e100000 2 3 4 5 6\n", 64),
+        reports = {  # the table, the report, its record and the value it shows
+            "a NUL byte inside a value": (TABLE.replace("2e-6 2 ", "2e-6 2\x005 "), 59, 4, "2\x005"),
+            "a NUL byte alone": (TABLE + "\x00\n", 59, 6, "\x00"),
+            "a value of 100,000 characters": (TABLE + "1" * 50_000 + "#" * 50_000 + "\n", 59, 6,
+                                              "1" * 50_000 + "#" * 50_000),
+            "a number of 10,000 digits, too large": (TABLE + "1" + "0" * 9_999 + " 1 2 3 4 5 6\n", 64, 6,
+                                                     "1" + "0" * 9_999),
+            "an exponent of 100000": (TABLE + "4e-6 1e100000 2 3 4 5 6\n", 64, 6, "1e100000"),
         }
-        for case, (table, report) in reports.items():
+        for case, (table, number, record, value) in reports.items():
             with self.subTest(case=case):
                 run = self.calculate(table)
-                self.assertEqual(run.status, report)
-                self.assertEqual(run.stderr_first_line, report_line(report, 192, self.abspath("data.txt")))
+                self.assertEqual(run.status, number)
+                self.assertEqual(run.stderr, report(number, 192, self.abspath("data.txt"),
+                                                    f'record {record} of unit 192: value "{shown_value(value)}"',
+                                                    IN_TABLE))
 
     def test_byte_order_mark_before_the_control_file(self):
         run = self.calculate(TABLE, control=b"\xef\xbb\xbf" + CONTROL.encode())
@@ -104,7 +125,10 @@ class Hbloss(ProgramTest):
         # Only at the very start: elsewhere the bytes are part of the record.
         run = self.calculate(TABLE, control=b"data.txt\n\xef\xbb\xbf0\n" + LABELS.encode() + b"\n")
         self.assertEqual(run.status, 59)
-        self.assertEqual(run.stderr_first_line, report_line(59, 81, self.abspath("input.txt")))
+        mark_and_value = "\xef\xbb\xbf0"
+        self.assertEqual(run.stderr, report(59, 81, self.abspath("input.txt"),
+                                            f'record 2 of unit 81: value "{shown_value(mark_and_value)}"',
+                                            IN_CONTROL_FILE))
 
 
 class Sinepwm(ProgramTest):
@@ -121,7 +145,8 @@ class Sinepwm(ProgramTest):
         (self.dir / "alo.txt").symlink_to("/dev/full")
         run = self.run_in({"input_fullbr.txt": PARAMETERS})
         self.assertEqual(run.status, 38)
-        self.assertEqual(run.stderr_first_line, report_line(38, 502, self.abspath("alo.txt")))
+        self.assertEqual(run.stderr, report(38, 502, self.abspath("alo.txt"), "No space left on device",
+                                            WRITING_A_PERIOD))
         counts = {}
         for name in ("ahi.txt", "bhi.txt", "blo.txt"):
             kept = run.files[name]
@@ -185,23 +210,20 @@ class PermissionDenied(unittest.TestCase):
     def test_locked_data_file(self):
         proc, work = self.run_dropped("HBLOSS", {"input.txt": CONTROL, "data.txt": TABLE}, "data.txt")
         self.assertEqual(proc.returncode, 9)
-        first = proc.stderr.decode("latin-1").split("\n", 1)[0].rstrip("\r")
-        self.assertEqual(first, report_line(9, 192, str(work / "data.txt")))
+        self.assertEqual(proc.stderr, report(9, 192, str(work / "data.txt"), "Permission denied", HBLOSS_RUN))
 
     def test_missing_data_file_in_a_folder_the_user_cannot_write(self):
         # Opening a missing file creates it empty: in a read-only folder that
         # is refused.
         proc, work = self.run_dropped("HBLOSS", {"input.txt": CONTROL}, ".")
         self.assertEqual(proc.returncode, 9)
-        first = proc.stderr.decode("latin-1").split("\n", 1)[0].rstrip("\r")
-        self.assertEqual(first, report_line(9, 192, str(work / "data.txt")))
+        self.assertEqual(proc.stderr, report(9, 192, str(work / "data.txt"), "Permission denied", HBLOSS_RUN))
         self.assertEqual(os.listdir(work), ["input.txt"])
 
     def test_locked_parameter_file(self):
         proc, work = self.run_dropped("SINEPWM", {"input_fullbr.txt": PARAMETERS}, "input_fullbr.txt", stdin=b"\n")
         self.assertEqual(proc.returncode, 9)
-        first = proc.stderr.decode("latin-1").split("\n", 1)[0].rstrip("\r")
-        self.assertEqual(first, report_line(9, 15, str(work / "input_fullbr.txt")))
+        self.assertEqual(proc.stderr, report(9, 15, str(work / "input_fullbr.txt"), "Permission denied", SINEPWM_RUN))
         self.assertFalse((work / "ahi.txt").exists())
 
 

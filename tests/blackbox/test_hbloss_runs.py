@@ -12,13 +12,29 @@ import random
 import unittest
 from pathlib import Path
 
-from harness import records, skip_under_wine
+from harness import TRACEBACK_HEADING, failure_report, records, skip_under_wine
 from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control, real_field, ref_points, ref_results, report
 
 NAMED_LABELS = "time V_sw=V(nsw) V_bus=V(nbus) V_load=V(nout) I_lo=Ix(U2:D) I_hi=Ix(U1:D) I_load=-I(Rload)"
 # The seven columns in the order of a mapped line: time, V_sw, V_bus, V_load, I_lo, I_hi, I_load.
 TRACES = ["time", "V(nsw)", "V(nbus)", "V(nout)", "Ix(U2:D)", "Ix(U1:D)", "-I(Rload)"]
 NO_REPORT = " No report for this run: fewer than two points from the start time on"
+
+
+# The traceback lines of a failure report while a data row is read, and while
+# the runs' CSV file is written.
+HBLOSS_RUN = ("hbloss           llcloop          llcloop",)
+IN_TABLE = ("hbloss           next_line        text_table", "hbloss           read_table       llcloop",
+            "hbloss           report_runs      runs") + HBLOSS_RUN
+IN_CSV = ("hbloss           write_runs_csv   runs_csv", "hbloss           report_runs      runs") + HBLOSS_RUN
+MESSAGES = {30: "open failure", 38: "error during write", 59: "free-format I/O syntax error",
+            64: "input conversion error"}
+
+
+def value_report(number_: int, path: str, record: int, value: str, unit: int = 192, routines=IN_TABLE) -> bytes:
+    """The whole stderr of a value that cannot be read, in record `record`."""
+    return failure_report(number_, MESSAGES[number_], unit, path, f'record {record} of unit {unit}: value "{value}"',
+                          TRACEBACK_HEADING, *routines)
 
 
 def number(x: float) -> str:
@@ -216,18 +232,14 @@ class NamedTraces(HblossTest):
         rows = rows_of(3, 4)
         data = wide_table(rows, 3, extra=4).decode().split("\r\n")
         cells = data[3].split("\t")
-        for bad, number_, message in [("1.#IND", 59, "free-format I/O syntax error"),
-                                      ("1e999", 64, "input conversion error")]:
+        for bad, number_ in [("1.#IND", 59), ("1e999", 64)]:
             with self.subTest(bad):
                 cells[-1] = bad  # the last column: none of the six signals
                 broken = "\r\n".join(data[:3] + ["\t".join(cells)] + data[4:]).encode()
                 run = self.run_in({"input.txt": control("data.txt", "0", NAMED_LABELS), "data.txt": broken},
                                   stdin="\n\n", dir=self.folder(bad))
                 self.assertEqual((run.stdout, run.status), (BANNER, number_))
-                self.assertEqual(run.stderr_first_line,
-                                 f"runerr: severe ({number_}): {message}, unit 192, file "
-                                 + self.abspath("data.txt", dir=run.dir))
-                self.assertIn(b"record 4 of unit 192", run.stderr)
+                self.assertEqual(run.stderr, value_report(number_, self.abspath("data.txt", dir=run.dir), 4, bad))
 
     def test_the_simulators_nan_and_infinity_spellings_in_both_forms(self):
         rows = [(0.0, 10.0, 48.0, 20.0, 1.0, 2.0, 4.0), (1.0, 12.0, 48.0, 21.0, 1.5, 2.5, 4.5),
@@ -248,14 +260,18 @@ class NamedTraces(HblossTest):
                                       stdin="\n\n", dir=self.folder(spelling + form))
                     self.assert_report(run, expected)
         # Other spellings still fail as before, and so does the start time in input.txt.
-        for unit, files in [(81, {"input.txt": control("data.txt", "-1.#IND00e+000", NAMED_LABELS),
-                                  "data.txt": records("\t".join(TRACES))}),
-                            (192, {"input.txt": control("data.txt", "0", NAMED_LABELS),
-                                   "data.txt": records("\t".join(TRACES), "\t".join(["1.#IND"] * 7))})]:
+        for unit, files, named, value, routines in [
+                (81, {"input.txt": control("data.txt", "-1.#IND00e+000", NAMED_LABELS),
+                      "data.txt": records("\t".join(TRACES))}, "input.txt", "-1.#IND00e+000",
+                 ("hbloss           read_control_file llcloop",) + HBLOSS_RUN),
+                (192, {"input.txt": control("data.txt", "0", NAMED_LABELS),
+                       "data.txt": records("\t".join(TRACES), "\t".join(["1.#IND"] * 7))}, "data.txt", "1.#IND",
+                 IN_TABLE)]:
             with self.subTest(unit=unit):
                 run = self.run_in(files, stdin="\n\n", dir=self.folder(f"other spellings {unit}"))
                 self.assertEqual(run.status, 59)
-                self.assertIn(f"unit {unit},".encode(), run.stderr)
+                self.assertEqual(run.stderr,
+                                 value_report(59, self.abspath(named, dir=run.dir), 2, value, unit, routines))
 
 
 class SteppedTest(HblossTest):
@@ -358,7 +374,9 @@ class SteppedRuns(SteppedTest):
         blocks, _ = expected_blocks(runs[:1], 0.0)
         self.assertEqual(run.stdout, BANNER + blocks)
         self.assertEqual(run.status, 59)
-        self.assertIn(f"record {1 + 1 + 4 + 1 + 4 + 1} of unit 192".encode(), run.stderr)
+        # The heading, a run's step line and its four rows, the next step line and rows, then the bad one.
+        self.assertEqual(run.stderr,
+                         value_report(59, self.abspath("data.txt", dir=folder), 1 + 1 + 4 + 1 + 4 + 1, "x"))
         self.assertNotIn("data.txt.runs.csv", run.files)
 
     def test_a_table_without_steps_keeps_its_old_ends(self):
@@ -376,8 +394,9 @@ class SteppedRuns(SteppedTest):
         run = self.run_stepped(runs, folder=folder)
         blocks, _ = expected_blocks(runs, 0.0)
         self.assertEqual((run.stdout, run.status), (BANNER + blocks, 30))
-        self.assertEqual(run.stderr_first_line, "runerr: severe (30): open failure, unit 193, file "
-                         + self.abspath("data.txt.runs.csv", dir=folder))
+        csv = self.abspath("data.txt.runs.csv", dir=folder)
+        self.assertEqual(run.stderr, failure_report(30, MESSAGES[30], 193, csv, "Is a directory", TRACEBACK_HEADING,
+                                                    *IN_CSV))
 
     @skip_under_wine("needs /dev/full")
     def test_a_full_disk_while_writing_the_csv(self):
@@ -387,7 +406,9 @@ class SteppedRuns(SteppedTest):
         run = self.run_stepped(runs, folder=folder)
         blocks, _ = expected_blocks(runs, 0.0)
         self.assertEqual((run.stdout, run.status), (BANNER + blocks, 38))
-        self.assertTrue(run.stderr_first_line.startswith("runerr: severe (38): error during write, unit 193, file "))
+        csv = self.abspath("data.txt.runs.csv", dir=folder)
+        self.assertEqual(run.stderr, failure_report(38, MESSAGES[38], 193, csv, "No space left on device",
+                                                    TRACEBACK_HEADING, *IN_CSV))
 
 
 class ShippedSweep(SteppedTest):
