@@ -17,11 +17,11 @@ from harness import TRACEBACK_HEADING, ProgramTest, failure_report, limited, pro
 
 # Exit statuses a run may end with: normal end or plain stop, the programs'
 # own stop, and the report numbers of the failure catalogue.
-DEFINED_STATUSES = {0, 1, 9, 24, 29, 30, 38, 39, 42, 43, 59, 64}
+DEFINED_STATUSES = {0, 1, 9, 24, 29, 30, 38, 39, 41, 42, 43, 59, 64}
 MESSAGES = {
     9: "permission to access file denied", 24: "end-of-file during read", 29: "file not found",
-    30: "open failure", 38: "error during write", 39: "error during read", 43: "file name specification error",
-    59: "free-format I/O syntax error", 64: "input conversion error",
+    30: "open failure", 38: "error during write", 39: "error during read", 41: "insufficient virtual memory",
+    43: "file name specification error", 59: "free-format I/O syntax error", 64: "input conversion error",
 }
 
 LABELS = "time V_sw V_bus V_load I_load I_hi I_lo"
