@@ -9,10 +9,10 @@ import os
 import threading
 
 import rawfiles as rf
-from harness import records, skip_under_wine
+from harness import TRACEBACK_HEADING, failure_report, records, skip_under_wine
 from test_hbloss import (BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control, ref_points,
                          ref_results, report)
-from test_hbloss_runs import NO_REPORT, rows_of
+from test_hbloss_runs import HBLOSS_RUN, NO_REPORT, rows_of
 
 NAMES = ["time", "V(sw)", "V(bus)", "V(out)", "Ix(U2:D)", "Ix(U1:D)", "I(Rload)"]
 # Different values in every trace; 0.1 and 1/3 are not 4-byte floats, so the
@@ -23,6 +23,15 @@ ROWS = [
     (2.5e-6, 0.25, 47.75, 12.0, 3.5, 1 / 3, 7.25),
     (3.0e-6, 48.5, 48.5, 11.5, -4.0, 5.0, 6.0),
 ]
+# The routines active when a fault of the raw file ends the run: its header,
+# its size and its plots are read as the file is opened; a fault in text data
+# or in a later plot's header is held until the rows of that run are read, or
+# until the run after the last good one is asked for.
+OPENING = ("hbloss           raw_runs         raw_runs",) + HBLOSS_RUN
+NEXT_RUN = ("hbloss           report_runs      runs",) + HBLOSS_RUN
+READING_ROWS = ("hbloss           read_table       llcloop", "hbloss           report_runs      runs") + HBLOSS_RUN
+MESSAGES = {24: "end-of-file during read", 39: "error during read", 59: "free-format I/O syntax error",
+            64: "input conversion error"}
 NOTE = " Note: {} holds compressed waveforms; for exact losses simulate with .options plotwinsize=0"
 
 
@@ -41,15 +50,12 @@ class RawTest(HblossTest):
         files.update(extra or {})
         return self.run_in(files, stdin="\n\n", dir=dir)
 
-    def assert_failure(self, run, report_number, diagnosis, name="sim.raw", stdout=BANNER):
-        messages = {24: "end-of-file during read", 59: "free-format I/O syntax error",
-                    64: "input conversion error"}
+    def assert_failure(self, run, report_number, diagnosis, routines, name="sim.raw", stdout=BANNER):
         self.assertEqual(run.stdout, stdout)
         self.assertEqual(run.status, report_number, run.stderr)
-        lines = run.stderr.decode("latin-1").split("\r\n")
-        self.assertEqual(lines[0], f"runerr: severe ({report_number}): {messages[report_number]}, unit 192, "
-                                   f"file {self.abspath(name, run.dir)}")
-        self.assertEqual(lines[1], diagnosis)
+        self.assertEqual(run.stderr, failure_report(report_number, MESSAGES[report_number], 192,
+                                                    self.abspath(name, run.dir), diagnosis, TRACEBACK_HEADING,
+                                                    *routines))
 
 
 class Layouts(RawTest):
@@ -285,7 +291,8 @@ class SteppedFiles(RawTest):
         lines[bad_record] = b"\t1.0.0"
         run = self.run_raw(b"\r\n".join(lines))
         block = run_blocks([ascii_values(runs[0])], 0.0, ["Step Information: (Run: 1/3)"])
-        self.assert_failure(run, 59, f'record {bad_record + 1} of unit 192: value "1.0.0"', stdout=BANNER + block)
+        self.assert_failure(run, 59, f'record {bad_record + 1} of unit 192: value "1.0.0"', READING_ROWS,
+                            stdout=BANNER + block)
         self.assertNotIn("sim.raw.runs.csv", run.files)
 
         plots = rf.ngspice_text([(NAMES, r) for r in runs])
@@ -294,7 +301,7 @@ class SteppedFiles(RawTest):
         blocks = run_blocks([ascii_values(r) for r in runs[:2]], 0.0,
                             ["Step Information: (Run: 1/2)", "Step Information: (Run: 2/2)"])
         self.assert_failure(run, 59, 'header line 6 of plot 3 of unit 192: wants a count after "No. Points:", '
-                                     'read "No. Points: x"', stdout=BANNER + blocks)
+                                     'read "No. Points: x"', NEXT_RUN, stdout=BANNER + blocks)
 
 
 class TraceNames(RawTest):
@@ -387,7 +394,7 @@ class BadFiles(RawTest):
         ]
         for case, data, number, diagnosis in cases:
             with self.subTest(case):
-                self.assert_failure(self.run_raw(data, dir=self.folder(case)), number, diagnosis)
+                self.assert_failure(self.run_raw(data, dir=self.folder(case)), number, diagnosis, OPENING)
 
     def test_faults_of_text_data_name_their_record(self):
         good = rf.ltspice_text(NAMES, ROWS)
@@ -409,14 +416,14 @@ class BadFiles(RawTest):
         ]
         for case, data, number, diagnosis in cases:
             with self.subTest(case):
-                self.assert_failure(self.run_raw(data, dir=self.folder(case)), number, diagnosis)
+                self.assert_failure(self.run_raw(data, dir=self.folder(case)), number, diagnosis, READING_ROWS)
 
     def test_bytes_after_the_data_must_begin_a_plot(self):
         data = rf.ngspice_binary([(NAMES, ROWS)]) + b"\x00\x00garbage"
         run = self.run_raw(data)
         header_end = data.index(b"Binary:\n") + 8
         self.assert_failure(run, 59, f'header of plot 2 of unit 192: wants "Title:" at byte '
-                                     f'{header_end + 4 * 7 * 8}, after the data of the plot before')
+                                     f'{header_end + 4 * 7 * 8}, after the data of the plot before', OPENING)
 
     @skip_under_wine("named pipes")
     def test_a_raw_file_through_a_pipe_is_refused_with_its_reason(self):
@@ -435,9 +442,7 @@ class BadFiles(RawTest):
             run = self.run_in({"input.txt": control("sim.raw", "0", PLAIN_LABELS)}, stdin="\n\n")
         finally:
             writer.join(timeout=60)
-        lines = run.stderr.decode("latin-1").split("\r\n")
-        self.assertEqual(run.status, 39)
-        self.assertEqual(lines[1], "unit 192: a raw file is read at given bytes, which a pipe cannot give")
+        self.assert_failure(run, 39, "unit 192: a raw file is read at given bytes, which a pipe cannot give", OPENING)
 
     def test_garbage_never_crashes(self):
         good = rf.ltspice_binary(NAMES, ROWS)
