@@ -69,8 +69,20 @@ bool TextTable::next_run(std::optional<StepLine>& step) {
 }
 
 bool TextTable::next_line(SignalLine& line) {
-  if (run_ended_) return false;
   freefmt::ActiveRoutine scope{"next_line", "text_table"};
+  return read_line(line);
+}
+
+std::size_t TextTable::next_lines(std::span<SignalLine> lines) {
+  // One routine scope for the batch, and no virtual call per row.
+  freefmt::ActiveRoutine scope{"next_line", "text_table"};
+  std::size_t count = 0;
+  while (count < lines.size() && read_line(lines[count])) ++count;
+  return count;
+}
+
+bool TextTable::read_line(SignalLine& line) {
+  if (run_ended_) return false;
   switch (freefmt::read_row(data_unit, values_, rules_, step_record_)) {
     case freefmt::ReadStatus::ok:
       break;

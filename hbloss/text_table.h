@@ -28,6 +28,7 @@ class TextTable final : public RunSource {
 
   bool next_run(std::optional<StepLine>& step) override;
   bool next_line(SignalLine& line) override;
+  std::size_t next_lines(std::span<SignalLine> lines) override;
   bool stepped() const override { return stepped_; }
   bool can_replay() const override { return can_replay_; }
   void replay_run() override;
@@ -35,6 +36,9 @@ class TextTable final : public RunSource {
   std::optional<double> bus_voltage_hint() override;
 
  private:
+  // next_line's work, inside the caller's routine scope.
+  bool read_line(SignalLine& line);
+
   std::vector<double> values_;  // of the record just read
   SignalColumns columns_{};
   SignalColumns minus_{};  // subtracted from the signal's column (a trace V(a,b)), or no_column
