@@ -3,14 +3,10 @@
 #include <string>
 
 #include "freefmt/run_end.h"
+#include "hbloss/blanks.h"
 #include "hbloss/console_line.h"
 
 namespace hbloss {
-namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
 
 TraceNames find_trace_names(std::string_view line) {
   TraceNames names;

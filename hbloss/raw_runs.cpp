@@ -11,6 +11,7 @@
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
 #include "freefmt/write.h"
+#include "hbloss/blanks.h"
 #include "hbloss/raw_text.h"
 #include "hbloss/text_encoding.h"
 
@@ -21,10 +22,6 @@ static_assert(std::endian::native == std::endian::little, "raw files are little-
 static_assert(std::numeric_limits<double>::is_iec559 && sizeof(float) == 4);
 
 constexpr std::size_t block_bytes = std::size_t{1} << 17;
-
-bool blank_line(std::string_view line) {
-  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; });
-}
 
 std::string unit_text(int unit) { return "unit " + std::to_string(unit); }
 

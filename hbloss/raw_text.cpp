@@ -6,12 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "hbloss/blanks.h"
+
 namespace hbloss {
 namespace {
-
-bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
-
-bool blank_line(std::string_view line) { return std::all_of(line.begin(), line.end(), is_blank_char); }
 
 // The line split at blanks and TABs into at most `room` tokens; the count of
 // all tokens it holds.
@@ -19,10 +17,10 @@ std::size_t split_tokens(std::string_view line, std::string_view* tokens, std::s
   std::size_t count = 0;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && is_blank_char(line[i])) ++i;
+    while (i < line.size() && is_blank(line[i])) ++i;
     if (i == line.size()) break;
     std::size_t end = i;
-    while (end < line.size() && !is_blank_char(line[end])) ++end;
+    while (end < line.size() && !is_blank(line[end])) ++end;
     if (count < room) tokens[count] = line.substr(i, end - i);
     ++count;
     i = end;

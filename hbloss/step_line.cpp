@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
+#include "hbloss/blanks.h"
+
 namespace hbloss {
-namespace {
-
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-}  // namespace
 
 StepLine parse_step_line(std::string_view record) {
   StepLine step;
