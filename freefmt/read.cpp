@@ -422,6 +422,35 @@ std::size_t whole_records_end(OpenFile& file) {
   return std::max(file.in_lines_end, file.in_pos);
 }
 
+// Where a number that from_chars reads whole to a finite value ends, for
+// the spellings a held value may have (see read.h), or null for any other.
+// The record's LF stops every scan.
+const char* held_number_end(const char* p) {
+  const char* const start = p;
+  if (*p == '-') ++p;
+  const char* const integer = p;
+  while (is_digit(*p)) ++p;
+  std::ptrdiff_t digits = p - integer;
+  if (*p == '.') {
+    const char* const fraction = ++p;
+    while (is_digit(*p)) ++p;
+    digits += p - fraction;
+  }
+  if (digits == 0) return nullptr;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '+' || *p == '-') ++p;
+    // With at most 32 characters and this exponent the value lies far
+    // inside the finite doubles: from_chars cannot report it out of range.
+    int exponent = 0;
+    int exponent_digits = 0;
+    for (; is_digit(*p) && exponent_digits < 4; ++p, ++exponent_digits) exponent = exponent * 10 + (*p - '0');
+    if (exponent_digits == 0 || exponent_digits > 3 || exponent > 99) return nullptr;
+  }
+  if (static_cast<std::size_t>(p - start) > HeldValue::capacity) return nullptr;
+  return p;
+}
+
 // The common row, read in place: whole records of the block holding plain
 // numbers separated by blanks. Each number is read as the general loop of
 // read_values reads it: from_chars on the same characters (it stops at the
@@ -481,15 +510,77 @@ bool read_plain_row(OpenFile& file, std::span<Item> items, std::string_view mark
   return false;
 }
 
-// The free-format read of read_free and read_row; `rules` and `marker` only
-// for read_row.
-template <class Item>
-ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, const RowRules* rules,
-                       std::string* marker) {
-  Reading reading(file);
-  if (!items.empty() && read_plain_row(file, items, rules != nullptr ? rules->marker : std::string_view())) {
-    return ReadStatus::ok;
+// A row of read_row with a held column in its most common form: one whole
+// record of the block, the values plain numbers separated by blanks, the
+// held one in a held value's spelling. The numbers are read and checked as
+// read_plain_row reads them, the rest of the record after the last value is
+// passed over in the same way, and anything else returns false with the
+// file as it was.
+bool read_held_row(OpenFile& file, std::span<double> values, std::string_view marker, std::size_t held_column,
+                   HeldValue& held) {
+  const char* const begin = file.in.data() + file.in_pos;
+  const char* const limit = file.in.data() + whole_records_end(file);
+  if (begin == limit) return false;
+  const char* p = begin;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (!marker.empty() && *p == marker[0]) return false;
+  const std::size_t last = values.size() - 1;
+  auto at_line_end = [](const char* c) { return *c == '\n' || (*c == '\r' && c[1] == '\n'); };
+  // What follows value k, which ends at `end`: blanks, after which the
+  // record goes on, or after the last value the record's end.
+  auto passed_after = [&](const char* end, std::size_t k) {
+    p = end;
+    if (*p == ' ' || *p == '\t') {
+      do ++p;
+      while (*p == ' ' || *p == '\t');
+      return k == last || (*p != '\n' && *p != '\r');
+    }
+    return k == last && at_line_end(p);
+  };
+  // A converted value, stored only once what follows it is checked.
+  auto take = [&](std::size_t k) {
+    double x = 0;
+    const auto [number_end, ec] = std::from_chars(p, limit, x);
+    if (ec != std::errc() || !(is_digit(number_end[-1]) || number_end[-1] == '.')) return false;
+    if (!passed_after(number_end, k)) return false;
+    values[k] = x;
+    return true;
+  };
+  for (std::size_t k = 0; k < held_column; ++k) {
+    if (!take(k)) return false;
   }
+  const char* const held_text = p;
+  const char* const held_end = held_number_end(p);
+  if (held_end == nullptr || !passed_after(held_end, held_column)) return false;
+  for (std::size_t k = held_column + 1; k <= last; ++k) {
+    if (!take(k)) return false;
+  }
+  if (!at_line_end(p)) {
+    // What the record holds after the last value is passed over; its end
+    // is before `limit`, after the last whole record's LF.
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p)));
+    if (p[-1] == '\r') --p;
+  }
+  if (static_cast<std::size_t>(p - begin) > max_record_length) return false;
+  p += *p == '\r' ? 2 : 1;
+
+  held.length = static_cast<std::size_t>(held_end - held_text);
+  // A copy of fixed size where the block has the room: a few moves, no call.
+  if (file.in.data() + file.in.size() - held_text >= static_cast<std::ptrdiff_t>(HeldValue::capacity)) {
+    std::memcpy(held.text.data(), held_text, HeldValue::capacity);
+  } else {
+    std::memcpy(held.text.data(), held_text, held.length);
+  }
+  file.in_pos += static_cast<std::size_t>(p - begin);
+  ++file.records_read;
+  return true;
+}
+
+// The free-format read of any row, record by record from the row's start;
+// `rules` and `marker` only for read_row.
+template <class Item>
+ReadStatus read_general_row(OpenFile& file, std::span<Item> items, AtEnd at_end, const RowRules* rules,
+                            std::string* marker) {
   std::size_t next = 0;
   // A value was taken and the comma that may follow it is its separator,
   // not a null value; record ends count as blanks and do not change that.
@@ -547,7 +638,26 @@ ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, cons
   return ReadStatus::ok;
 }
 
+// The free-format read of read_free and read_row: the common row in place,
+// any other by the general loop.
+template <class Item>
+ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, const RowRules* rules,
+                       std::string* marker) {
+  Reading reading(file);
+  if (!items.empty() && read_plain_row(file, items, rules != nullptr ? rules->marker : std::string_view())) {
+    return ReadStatus::ok;
+  }
+  return read_general_row(file, items, at_end, rules, marker);
+}
+
 }  // namespace
+
+double HeldValue::value() const {
+  if (length == 0) return converted;
+  double x = 0.0;
+  std::from_chars(text.data(), text.data() + length, x);
+  return x;
+}
 
 namespace detail {
 
@@ -601,6 +711,22 @@ ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end) {
 
 ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, std::string& marker) {
   return read_values(detail::file_for(unit), values, AtEnd::branch, &rules, &marker);
+}
+
+ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, std::string& marker,
+                    std::size_t held_column, HeldValue& held) {
+  OpenFile& file = detail::file_for(unit);
+  Reading reading(file);
+  if (read_held_row(file, values, rules.marker, held_column, held)) return ReadStatus::ok;
+  // Any other row is read whole, into its place, which must hold the value
+  // before for a null value or a slash to keep.
+  if (held.length > 0) values[held_column] = held.value();
+  held.length = 0;
+  const ReadStatus status = read_plain_row(file, values, rules.marker)
+                                ? ReadStatus::ok
+                                : read_general_row(file, values, AtEnd::branch, &rules, &marker);
+  held.converted = values[held_column];
+  return status;
 }
 
 ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_end) {

@@ -2,6 +2,7 @@
 // read and the free-format (list-directed) read of numbers.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -60,6 +61,31 @@ struct RowRules {
 // line end goes to `marker`, and ReadStatus::marker is returned; the values
 // keep whatever the records before it gave them.
 ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, std::string& marker);
+
+// One value of a row kept as its characters instead of converted (see the
+// read_row below), for a column whose value the caller needs on few rows:
+// converting it costs more than all the rest of reading it.
+struct HeldValue {
+  static constexpr std::size_t capacity = 32;
+  std::array<char, capacity> text{};
+  std::size_t length = 0;  // of `text`; 0 when the value was converted, into `converted`
+  double converted = 0.0;
+
+  // The value the read would have stored.
+  double value() const;
+};
+
+// read_row, with the value of column `held_column` (less than values.size())
+// held as its characters in `held` when it is a plain number that from_chars
+// reads whole to a finite value ([-] digits [. digits] or [-] . digits, then
+// e or E, an optional sign and at most three digits making at most 99; at
+// most HeldValue::capacity characters), and converted otherwise. A held
+// value is checked as the read checks it but not converted, and
+// values[held_column] is then left as it was; a converted one is stored
+// there too. `held` carries the column from row to row, as the value that a
+// null value or a slash keeps: pass the same one for every row.
+ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, std::string& marker,
+                    std::size_t held_column, HeldValue& held);
 
 // A record of a regular file to come back to: where it starts and how many
 // records were read before it.

@@ -161,6 +161,18 @@ void store_batch(std::span<const SignalLine> batch, const SignalLine& var0, cons
 // Data lines taken from the source at a time: 14 KiB.
 constexpr std::size_t lines_per_batch = 256;
 
+// The storing rule stores a line when its time is at or after t1, and the
+// line before it only then: the batch's last line at or after t1 is the
+// last point it stores, whose bus voltage the averaging may need.
+void complete_last_stored(RunSource& source, std::span<SignalLine> batch, const double& t1) {
+  for (std::size_t k = batch.size(); k-- > 0;) {
+    if (batch[k][0] >= t1) {
+      source.complete_bus_voltage(batch[k], k);
+      return;
+    }
+  }
+}
+
 template <class Points>
 void read_run(RunSource& source, const double& t1, Points& points, std::int64_t& lines) {
   lines = 0;
@@ -168,6 +180,7 @@ void read_run(RunSource& source, const double& t1, Points& points, std::int64_t&
   SignalLine var0{};  // the line before, across batches
   for (;;) {
     const std::size_t count = source.next_lines(batch);
+    complete_last_stored(source, std::span<SignalLine>(batch.data(), count), t1);
     store_batch(std::span<const SignalLine>(batch.data(), count), var0, t1, points);
     lines += static_cast<std::int64_t>(count);
     if (count > 0) var0 = batch[count - 1];

@@ -38,6 +38,13 @@ class RunSource {
     return count;
   }
 
+  // Completes line k of the batch that next_lines gave last with its bus
+  // voltage. A source may give a batch's bus voltages unconverted (as NaN):
+  // of all of a run's, only its last stored point's is used, and converting
+  // each would take a seventh of reading a text table. The reader completes
+  // the last line of each batch that it stores.
+  virtual void complete_bus_voltage(SignalLine& /*line*/, std::size_t /*k*/) {}
+
   // Whether a step has begun so far: after the first run has ended, whether
   // the table is stepped.
   virtual bool stepped() const = 0;

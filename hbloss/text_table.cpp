@@ -1,6 +1,7 @@
 #include "hbloss/text_table.h"
 
 #include <charconv>
+#include <limits>
 
 #include "freefmt/blocks.h"
 #include "freefmt/files.h"
@@ -31,6 +32,16 @@ std::optional<double> value_in_column(std::string_view line, std::size_t column)
   }
 }
 
+// Whether the bus voltage's column is used for nothing else (not the time,
+// no other signal, no V(a,b)), so that its values may be held unconverted.
+bool gives_only_bus_voltage(const SignalColumns& columns, const SignalColumns& minus) {
+  if (minus[v_bus] != no_column || columns[v_bus] == 0) return false;
+  for (std::size_t s = 0; s < signal_count; ++s) {
+    if ((s != v_bus && columns[s] == columns[v_bus]) || minus[s] == columns[v_bus]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TextTable::TextTable(const TraceNames& names, const Columns& columns) {
@@ -50,6 +61,7 @@ TextTable::TextTable(const TraceNames& names, const Columns& columns) {
     minus_.fill(no_column);
   }
   values_.assign(count, 0.0);
+  holds_bus_ = gives_only_bus_voltage(columns_, minus_);
   can_replay_ = freefmt::can_reread(data_unit);
 }
 
@@ -64,26 +76,45 @@ bool TextTable::next_run(std::optional<StepLine>& step) {
     step = parse_step_line(step_record_);
     run_ended_ = false;
   }
-  if (can_replay_) run_start_ = freefmt::mark_record(data_unit);
+  if (can_replay_) {
+    run_start_ = freefmt::mark_record(data_unit);
+    // A null value or a slash in the run's first row keeps the values of the
+    // row before the run, in the second pass too.
+    run_start_values_ = values_;
+    run_start_bus_ = bus_;
+  }
   return true;
 }
 
 bool TextTable::next_line(SignalLine& line) {
   freefmt::ActiveRoutine scope{"next_line", "text_table"};
-  return read_line(line);
+  if (!read_line(line)) return false;
+  if (holds_bus_) line[1 + v_bus] = bus_.value();
+  return true;
 }
 
 std::size_t TextTable::next_lines(std::span<SignalLine> lines) {
   // One routine scope for the batch, and no virtual call per row.
   freefmt::ActiveRoutine scope{"next_line", "text_table"};
+  if (holds_bus_ && batch_bus_.size() < lines.size()) batch_bus_.resize(lines.size());
   std::size_t count = 0;
-  while (count < lines.size() && read_line(lines[count])) ++count;
+  while (count < lines.size() && read_line(lines[count])) {
+    if (holds_bus_) batch_bus_[count] = bus_;
+    ++count;
+  }
   return count;
+}
+
+void TextTable::complete_bus_voltage(SignalLine& line, std::size_t k) {
+  if (holds_bus_) line[1 + v_bus] = batch_bus_[k].value();
 }
 
 bool TextTable::read_line(SignalLine& line) {
   if (run_ended_) return false;
-  switch (freefmt::read_row(data_unit, values_, rules_, step_record_)) {
+  const freefmt::ReadStatus status =
+      holds_bus_ ? freefmt::read_row(data_unit, values_, rules_, step_record_, columns_[v_bus], bus_)
+                 : freefmt::read_row(data_unit, values_, rules_, step_record_);
+  switch (status) {
     case freefmt::ReadStatus::ok:
       break;
     case freefmt::ReadStatus::marker:
@@ -102,11 +133,15 @@ bool TextTable::read_line(SignalLine& line) {
     // A trace V(a,b) that the heading lacks: V(a) - V(b).
     line[1 + s] = minus_[s] == no_column ? values_[columns_[s]] : values_[columns_[s]] - values_[minus_[s]];
   }
+  // A held bus voltage is NaN until complete_bus_voltage.
+  if (holds_bus_ && bus_.length > 0) line[1 + v_bus] = std::numeric_limits<double>::quiet_NaN();
   return true;
 }
 
 void TextTable::replay_run() {
   freefmt::return_to_mark(data_unit, run_start_);
+  values_ = run_start_values_;
+  bus_ = run_start_bus_;
   run_ended_ = false;
   at_end_ = false;
 }

@@ -29,6 +29,7 @@ class TextTable final : public RunSource {
   bool next_run(std::optional<StepLine>& step) override;
   bool next_line(SignalLine& line) override;
   std::size_t next_lines(std::span<SignalLine> lines) override;
+  void complete_bus_voltage(SignalLine& line, std::size_t k) override;
   bool stepped() const override { return stepped_; }
   bool can_replay() const override { return can_replay_; }
   void replay_run() override;
@@ -40,11 +41,18 @@ class TextTable final : public RunSource {
   bool read_line(SignalLine& line);
 
   std::vector<double> values_;  // of the record just read
+  // The bus voltage is held unconverted when its column gives no other
+  // value: of the row just read, and of each row of the batch.
+  bool holds_bus_ = false;
+  freefmt::HeldValue bus_;
+  std::vector<freefmt::HeldValue> batch_bus_;
   SignalColumns columns_{};
   SignalColumns minus_{};  // subtracted from the signal's column (a trace V(a,b)), or no_column
   freefmt::RowRules rules_{step_marker, true};
   std::string step_record_;  // the step line that ended the run
   freefmt::RecordMark run_start_;
+  std::vector<double> run_start_values_;  // values_ and bus_ when the run began
+  freefmt::HeldValue run_start_bus_;
   bool can_replay_ = false;
   bool started_ = false;
   bool run_ended_ = false;
