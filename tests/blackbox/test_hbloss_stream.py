@@ -14,7 +14,8 @@ import threading
 import unittest
 
 from harness import records, skip_under_wine
-from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control, ref_points, ref_results, report
+from test_hbloss import (BANNER, CLOSING, LOCATE_LINES, PLAIN_COLUMNS, HblossTest, control, ref_points, ref_results,
+                         report)
 from test_hbloss_runs import NO_REPORT
 
 LABELS = "time V_sw V_bus V_load I_lo I_hi I_load"
@@ -68,9 +69,42 @@ def endings(rng, rows, t1):
     ]
 
 
+def rows_kept(lines):
+    """The rows a free-format read of seven values takes from these lines
+    (lists of value texts), where a slash also ends a row: the values after
+    it keep those of the row before (zeros before the first row)."""
+    out, values, k = [], [0.0] * 7, 0
+    for line in lines:
+        for value in line:
+            if value == "/":
+                out.append(tuple(values))
+                k = 0
+                break
+            values[k] = float(value.replace("D", "e"))
+            k += 1
+            if k == 7:
+                out.append(tuple(values))
+                k = 0
+                break
+    return out
+
+
+# Ways to write a bus voltage: those of the simulators, which are checked
+# but not converted on every line, and others read the general way (over 32
+# characters, a D exponent, an exponent beyond 99).
+BUS_SPELLINGS = [
+    lambda v: f"{v:.6e}".replace("e+", "e+0"),  # 4.800012e+001
+    repr,
+    lambda v: f"{v / 100:.9f}"[1:] + "e2",  # .480001234e2
+    lambda v: f"{v:.40e}",
+    lambda v: f"{v:.6e}".replace("e", "D"),
+    lambda v: f"{v * 1e150:.6e}",
+]
+
+
 class Streaming(HblossTest):
-    def run_table(self, data: bytes, t1: float, folder, through_pipe=False):
-        files = {"input.txt": control("data.txt", repr(t1), LABELS)}
+    def run_table(self, data: bytes, t1: float, folder, through_pipe=False, labels=LABELS):
+        files = {"input.txt": control("data.txt", repr(t1), labels)}
         if not through_pipe:
             files["data.txt"] = data
             return self.run_in(files, stdin="\n\n", dir=folder)
@@ -87,12 +121,13 @@ class Streaming(HblossTest):
         finally:
             writer.join(timeout=60)
 
-    def check(self, name, data, expected_stdout, expected_status, t1):
+    def check(self, name, data, expected_stdout, expected_status, t1, labels=LABELS):
         for through_pipe in (False, True):
             if through_pipe and not hasattr(os, "mkfifo"):
                 continue
             with self.subTest(name, pipe=through_pipe):
-                run = self.run_table(data, t1, self.folder(name + (" pipe" if through_pipe else "")), through_pipe)
+                run = self.run_table(data, t1, self.folder(name + (" pipe" if through_pipe else "")), through_pipe,
+                                     labels)
                 self.assertEqual(run.stdout, expected_stdout)
                 self.assertEqual(run.status, expected_status, run.stderr)
                 self.assertEqual(run.stderr, b"")
@@ -107,6 +142,38 @@ class Streaming(HblossTest):
                 data = records(HEADING, *("\t".join(l) for l in lines))
                 points = ref_points(records_read(lines), t1)
                 self.check(f"{seed} {name}", data, BANNER + report(ref_results(points, t1)) + CLOSING, 0, t1)
+
+    @skip_under_wine("named pipes")
+    def test_bus_voltages_in_any_spelling_and_kept_by_slashes_give_the_report_of_every_point_stored(self):
+        # The bus voltage in the third column and in the last; a slash in the
+        # first row, in one within and in the last keeps the values of the row
+        # before; one row goes on over two lines, one has text after its last
+        # value. Records before the start time at the end make the program
+        # read the run a second time, which must begin as the first did.
+        for seed in range(6):
+            rng = random.Random(200 + seed)
+            bus_last = seed % 2 == 1
+            labels = "time V_sw V_load I_lo I_hi I_load V_bus" if bus_last else LABELS
+            columns = (2, 7, 3, 4, 5, 6) if bus_last else PLAIN_COLUMNS
+            rows = rows_of(rng, rng.randint(5, 30))
+            t1 = rows[rng.randrange(len(rows) - 4)][0]
+            lines = []
+            for r in rows:
+                line = [text(v) for v in r]
+                line[2] = rng.choice(BUS_SPELLINGS)(r[2])
+                if bus_last:
+                    line.append(line.pop(2))
+                lines.append(line)
+            for k in (0, rng.randrange(1, len(lines) - 1), len(lines) - 1):
+                lines[k] = lines[k][:rng.randint(1, 6)] + ["/"]
+            k = rng.randrange(1, len(lines) - 1)
+            lines[k:k + 1] = [lines[k][:3], lines[k][3:] + ["ignored"]]
+            before = [[text(t1 * f)] + [text(rng.uniform(0, 99)) for _ in range(6)] for f in (0.5, 0.25)]
+            for name, body in (("in order", lines), ("ending before the start time", lines + before)):
+                data = records(HEADING, *("\t".join(l) for l in body))
+                points = ref_points(rows_kept(body), t1, columns)
+                self.check(f"{seed} {name}", data, BANNER + report(ref_results(points, t1)) + CLOSING, 0, t1,
+                           labels)
 
     @skip_under_wine("named pipes")
     def test_a_run_too_short_still_ends_in_locate(self):
