@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <vector>
 
+#include "freefmt/exit_hook.h"
 #include "freefmt/files.h"
 #include "freefmt/test_files.h"
 
@@ -201,6 +205,187 @@ TEST_F(ReadTest, AMarkedRecordIsReadAgainAfterTheBlockHasMovedOn) {
   EXPECT_EQ(freefmt::mark_record(unit).records_read, 2);
   EXPECT_EQ(reals(2), (std::vector<double>{1, 2}));
   EXPECT_EQ(reals(2), (std::vector<double>{2, 4}));
+}
+
+// A run ended by a failure report, caught by the exit hook.
+struct RunEnded {
+  int status;
+};
+
+bool same(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || (a == b && std::signbit(a) == std::signbit(b));
+}
+
+// Rows read with one column held, against the same rows read plainly.
+class HeldRowTest : public ReadTest {
+ protected:
+  void SetUp() override {
+    freefmt::detail::set_exit_hook([](int status) { throw RunEnded{status}; });
+  }
+  void TearDown() override {
+    freefmt::detail::set_exit_hook(nullptr);
+    ReadTest::TearDown();
+  }
+
+  static constexpr std::string_view heading = "time V(a) V(b)\n";
+
+  struct Row {
+    ReadStatus status = ReadStatus::ok;
+    std::vector<double> values;
+    bool held = false;  // whether the held column's value was held as text
+    freefmt::RecordMark mark;
+    std::string marker;
+  };
+  struct Pass {
+    std::vector<Row> rows;
+    int run_end = -1;    // the status of a failure report that ended the run
+    std::string report;  // its text
+  };
+
+  // The rows of `content` after a heading record, up to the end of the file
+  // or of the run; with `held_column`, read holding it, whose value then
+  // goes into `values`. (The heading fills the read block: the first record
+  // of a file is read before there is one, and so never held.)
+  Pass read_rows(const std::string& content, std::size_t width, std::optional<std::size_t> held_column) {
+    const freefmt::RowRules rules{"Step Information:", true};
+    std::vector<double> values(width, untouched);
+    std::string marker;
+    freefmt::HeldValue held;
+    Pass pass;
+    ::testing::internal::CaptureStderr();
+    try {
+      open(std::string(heading) + content);
+      freefmt::skip_line(unit);
+      while (pass.rows.size() < 100'000) {
+        Row row;
+        if (held_column) {
+          row.status = freefmt::read_row(unit, values, rules, marker, *held_column, held);
+          row.held = held.length > 0;
+          row.values = values;
+          row.values[*held_column] = held.value();
+        } else {
+          row.status = freefmt::read_row(unit, values, rules, marker);
+          row.values = values;
+        }
+        row.mark = freefmt::mark_record(unit);
+        row.marker = marker;
+        pass.rows.push_back(row);
+        if (row.status == ReadStatus::end_of_file) break;
+      }
+    } catch (const RunEnded& e) {
+      pass.run_end = e.status;
+    }
+    pass.report = ::testing::internal::GetCapturedStderr();
+    return pass;
+  }
+
+  // Both reads agree; gives how many rows had their value held.
+  std::size_t compare(const std::string& content, std::size_t width, std::size_t held_column) {
+    SCOPED_TRACE("held column " + std::to_string(held_column));
+    const Pass plain = read_rows(content, width, std::nullopt);
+    const Pass held = read_rows(content, width, held_column);
+    EXPECT_EQ(held.rows.size(), plain.rows.size());
+    EXPECT_EQ(held.run_end, plain.run_end);
+    EXPECT_EQ(held.report, plain.report);
+    std::size_t held_rows = 0;
+    for (std::size_t r = 0; r < std::min(plain.rows.size(), held.rows.size()); ++r) {
+      SCOPED_TRACE("row " + std::to_string(r + 1));
+      const Row& p = plain.rows[r];
+      const Row& h = held.rows[r];
+      EXPECT_EQ(h.status, p.status);
+      for (std::size_t k = 0; k < width; ++k) {
+        EXPECT_TRUE(same(h.values[k], p.values[k]))
+            << "column " << k << ": " << h.values[k] << ", plainly " << p.values[k];
+      }
+      EXPECT_EQ(h.mark.offset, p.mark.offset);
+      EXPECT_EQ(h.mark.records_read, p.mark.records_read);
+      EXPECT_EQ(h.marker, p.marker);
+      if (h.held) ++held_rows;
+    }
+    return held_rows;
+  }
+};
+
+TEST_F(HeldRowTest, RowsReadWithAHeldColumnAreTheRowsReadPlainly) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::size_t width;
+    std::size_t held_column;
+    std::size_t held_rows;  // rows whose value in that column is held
+  };
+  const Case cases[] = {
+      {"held first", "1 2 3\n4 5 6\n", 3, 0, 2},
+      {"held in the middle", "1 2 3\n4 5 6\n", 3, 1, 2},
+      {"held last", "1 2 3\n4 5 6\n", 3, 2, 2},
+      {"slashes before, at and after the held column, each after a held row", "1 2 3\n/\n4 5 6\n7 /\n8 9 10\n11 12 /\n",
+       3, 1, 3},
+      {"null values, the last row ending with the file", "1,,3\n4 5 6\n1,,3\n,,\n", 3, 1, 1},
+      {"repeat counts", "1 2 3 4 5\n5*\n2*7 8 9 1\n5*1\n", 5, 2, 1},
+      {"a row over two records", "1 2\n3\n4 5 6\n", 3, 2, 1},
+      {"text after the last value", "1 2 3 volts\n4 5 6\t$ remark\n7 8 9x\n", 3, 2, 2},
+      {"a lone CR after the last value, then inside one", "1 2 \r3\n1 2\r3\n", 2, 1, 1},
+      {"CR LF and a blank CR LF record", "1 2 3\r\n\r\n4 5 6\r\n", 3, 2, 1},
+      {"blank records", "1 2 3\n\n  \t\n4 5 6\n", 3, 0, 1},
+      {"more than 32 characters, then 32",
+       "1 1.00000000000000000000000000000001 2\n1 -1234567890123456789012345678.90 2\n", 3, 1, 1},
+      {"exponents", "1e+099\n1e-100\n1e+0001\n1e99\n-1E-99\n1e100\n", 1, 0, 3},
+      {"spellings", "1.e5\n-.5\n.5\n-0\n+1\n1.5D+01\ninf\nnan\n-1.#IND00e+000\n5.\n", 1, 0, 5},
+      {"1e ends the run", "1 2\n3 1e\n", 2, 1, 1},
+      {"1e+ ends the run", "1 2\n1e+ 3\n", 2, 0, 1},
+      {"marker records, one ending a row",
+       "1 2 3\nStep Information: R=1  (Run: 1/2)\n4 5 6\n  Step Information: R=2\n7 8\nStep Information: R=3\n9 1 2\n",
+       3, 1, 3},
+      {"end of the file in a row", "1 2 3\n4 5", 3, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(compare(c.content, c.width, c.held_column), c.held_rows);
+    // Every other column held gives the same rows too.
+    for (std::size_t k = 0; k < c.width; ++k) {
+      if (k != c.held_column) compare(c.content, c.width, k);
+    }
+  }
+}
+
+TEST_F(HeldRowTest, RowsOverTheEndsOfReadBlocks) {
+  // Three read blocks of rows (256 KiB each): the first ends right after a
+  // row whose held value is its last characters, the second inside a row.
+  constexpr std::size_t block = std::size_t{1} << 18;
+  std::string content;
+  std::size_t rows = 0;
+  auto add = [&](const std::string& row) {
+    content += row;
+    ++rows;
+  };
+  auto next_row = [&] {
+    return std::to_string(rows) + " -" + std::to_string(rows % 977) + ".5 " + std::to_string(rows % 13) + "e-3\n";
+  };
+  while (heading.size() + content.size() + 40 < block) add(next_row());
+  const std::string last_of_block = "1 2 3.25\n";
+  add(std::string(block - heading.size() - content.size() - last_of_block.size(), ' ') + last_of_block);
+  ASSERT_EQ(heading.size() + content.size(), block);
+  while (content.size() < 3 * block - block / 3) add(next_row());
+  // All rows are held but those that begin a new block.
+  EXPECT_GE(compare(content, 3, 2), rows - 2);
+  compare(content, 3, 0);
+}
+
+TEST(HeldValue, ValueIsTheHeldTextConvertedOrElseTheConvertedValue) {
+  freefmt::HeldValue held;
+  held.converted = -0.0;
+  EXPECT_TRUE(same(held.value(), -0.0));
+
+  const std::string_view text = "-1.234567890123456789e-99";
+  std::copy(text.begin(), text.end(), held.text.begin());
+  held.text[text.size()] = '7';  // beyond the held text: not part of it
+  held.length = text.size();
+  double expected = 0;
+  std::from_chars(text.data(), text.data() + text.size(), expected);
+  EXPECT_EQ(held.value(), expected);
+
+  held.length = 0;
+  EXPECT_TRUE(same(held.value(), -0.0));
 }
 
 }  // namespace
