@@ -146,13 +146,13 @@ void store_batch(std::span<const SignalLine> batch, const SignalLine& var0, cons
 }
 
 // The common case without the storing rule's checks line by line: when every
-// line after the first is at or after t1, each of them is stored in turn.
+// line of the batch is at or after t1, each line after the first is stored in
+// turn (and no line before it: the first is before t1 in no other case).
 void store_batch(std::span<const SignalLine> batch, const SignalLine& var0, const double& t1, StreamedAverage& points) {
   if (batch.empty()) return;
   store_from_t1(batch[0], var0, t1, points);
-  const std::span<const SignalLine> rest = batch.subspan(1);
-  if (std::all_of(rest.begin(), rest.end(), [&](const SignalLine& line) { return line[0] >= t1; })) {
-    points.store_all(rest);
+  if (std::all_of(batch.begin(), batch.end(), [&](const SignalLine& line) { return line[0] >= t1; })) {
+    points.store_all(batch.subspan(1));
     return;
   }
   for (std::size_t i = 1; i < batch.size(); ++i) store_from_t1(batch[i], batch[i - 1], t1, points);

@@ -176,6 +176,22 @@ class Streaming(HblossTest):
                            labels)
 
     @skip_under_wine("named pipes")
+    def test_a_line_before_the_start_time_anywhere_gives_the_report_of_every_point_stored(self):
+        # The program takes the lines in batches of 256: a line before the
+        # start time is stored when the time goes up again, also where it
+        # begins a batch.
+        rng = random.Random(11)
+        rows = rows_of(rng, 600)
+        t1 = rows[10][0]
+        for k in [*range(250, 262), *range(508, 516)]:
+            dipped = rows[:k] + [(t1 / 2,) + rows[k][1:]] + rows[k + 1:]
+            lines = [[text(v) for v in r] for r in dipped]
+            data = records(HEADING, *("\t".join(l) for l in lines))
+            points = ref_points(records_read(lines), t1)
+            self.check(f"line {k} before the start time", data, BANNER + report(ref_results(points, t1)) + CLOSING,
+                       0, t1)
+
+    @skip_under_wine("named pipes")
     def test_a_run_too_short_still_ends_in_locate(self):
         rng = random.Random(7)
         rows = rows_of(rng, 5)
