@@ -451,6 +451,23 @@ const char* held_number_end(const char* p) {
   return p;
 }
 
+// A CR right before the LF ends the record with it; anywhere else it is
+// part of a value.
+bool at_line_end(const char* c) { return *c == '\n' || (*c == '\r' && c[1] == '\n'); }
+
+// The start of the record after the one from `record` whose row has ended
+// at `p` (at the record's end, or before the rest of it, which is passed
+// over; the record's LF lies before `limit`), or null when the record is
+// longer than the longest taken.
+const char* after_record(const char* record, const char* p, const char* limit) {
+  if (!at_line_end(p)) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p)));
+    if (p[-1] == '\r') --p;  // p - 1 is still in the record: at least its last item
+  }
+  if (static_cast<std::size_t>(p - record) > max_record_length) return nullptr;
+  return p + (*p == '\r' ? 2 : 1);
+}
+
 // The common row, read in place: whole records of the block holding plain
 // numbers separated by blanks. Each number is read as the general loop of
 // read_values reads it: from_chars on the same characters (it stops at the
@@ -470,9 +487,6 @@ bool read_plain_row(OpenFile& file, std::span<Item> items, std::string_view mark
   const char* p = begin;
   std::int64_t records = 0;
   std::size_t next = 0;
-  // A CR right before the LF ends the record with it; anywhere else it is
-  // part of a value.
-  auto at_line_end = [](const char* c) { return *c == '\n' || (*c == '\r' && c[1] == '\n'); };
   while (p < limit) {
     const char* const record = p;
     while (*p == ' ' || *p == '\t') ++p;
@@ -493,13 +507,9 @@ bool read_plain_row(OpenFile& file, std::span<Item> items, std::string_view mark
         if (++next == items.size() || *p == '\r' || *p == '\n') break;
       }
     }
-    if (!at_line_end(p)) {
-      if (next < items.size()) return false;
-      p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p)));
-      if (p[-1] == '\r') --p;  // p - 1 is still in the record: at least its last item
-    }
-    if (static_cast<std::size_t>(p - record) > max_record_length) return false;
-    p += *p == '\r' ? 2 : 1;
+    if (!at_line_end(p) && next < items.size()) return false;
+    p = after_record(record, p, limit);
+    if (p == nullptr) return false;
     ++records;
     if (next == items.size()) {
       file.in_pos += static_cast<std::size_t>(p - begin);
@@ -525,7 +535,6 @@ bool read_held_row(OpenFile& file, std::span<double> values, std::string_view ma
   while (*p == ' ' || *p == '\t') ++p;
   if (!marker.empty() && *p == marker[0]) return false;
   const std::size_t last = values.size() - 1;
-  auto at_line_end = [](const char* c) { return *c == '\n' || (*c == '\r' && c[1] == '\n'); };
   // What follows value k, which ends at `end`: blanks, after which the
   // record goes on, or after the last value the record's end.
   auto passed_after = [&](const char* end, std::size_t k) {
@@ -555,14 +564,8 @@ bool read_held_row(OpenFile& file, std::span<double> values, std::string_view ma
   for (std::size_t k = held_column + 1; k <= last; ++k) {
     if (!take(k)) return false;
   }
-  if (!at_line_end(p)) {
-    // What the record holds after the last value is passed over; its end
-    // is before `limit`, after the last whole record's LF.
-    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(limit - p)));
-    if (p[-1] == '\r') --p;
-  }
-  if (static_cast<std::size_t>(p - begin) > max_record_length) return false;
-  p += *p == '\r' ? 2 : 1;
+  p = after_record(begin, p, limit);
+  if (p == nullptr) return false;
 
   held.length = static_cast<std::size_t>(held_end - held_text);
   // A copy of fixed size where the block has the room: a few moves, no call.
