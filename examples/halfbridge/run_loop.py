@@ -210,14 +210,12 @@ def sweep_runs(folder, hbloss, data_name, simulator, log):
     return runs
 
 
-def compare(title, hbloss_figures, simulator):
-    print()
-    if title:
-        print(title)
-    print(f"{'':24}{'hbloss':>22}{'ngspice':>22}{'relative':>12}{'tolerance':>11}")
+def figures_within(ours_by_name, theirs_by_name, tolerances):
+    """Prints a row for each figure named in `tolerances` (its relative
+    tolerance); whether every one is within it."""
     all_within = True
-    for name, tolerance in TOLERANCE.items():
-        ours, theirs = hbloss_figures[name], simulator[name]
+    for name, tolerance in tolerances.items():
+        ours, theirs = ours_by_name[name], theirs_by_name[name]
         relative = (ours - theirs) / abs(theirs)
         within = abs(relative) <= tolerance
         all_within = all_within and within
@@ -226,19 +224,19 @@ def compare(title, hbloss_figures, simulator):
     return all_within
 
 
+def compare(title, hbloss_figures, simulator):
+    print()
+    if title:
+        print(title)
+    print(f"{'':24}{'hbloss':>22}{'ngspice':>22}{'relative':>12}{'tolerance':>11}")
+    return figures_within(hbloss_figures, simulator, TOLERANCE)
+
+
 def agree(title, raw_figures, table_figures):
     """hbloss's figures from the raw file against those from the table."""
     print()
     print(title)
-    all_within = True
-    for name, ours in raw_figures.items():
-        theirs = table_figures[name]
-        relative = (ours - theirs) / abs(theirs)
-        within = abs(relative) <= RAW_AGREEMENT
-        all_within = all_within and within
-        print(f"{name:24}{ours:22.15g}{theirs:22.15g}{relative:12.2e}{RAW_AGREEMENT:11.0e}"
-              + ("" if within else "  OUT OF TOLERANCE"))
-    return all_within
+    return figures_within(raw_figures, table_figures, dict.fromkeys(raw_figures, RAW_AGREEMENT))
 
 
 def main():
