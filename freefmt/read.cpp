@@ -674,6 +674,12 @@ std::string_view buffered_bytes(OpenFile& file, std::uint64_t offset) {
 
 }  // namespace detail
 
+std::optional<double> number_value(std::string_view text) {
+  const Converted c = convert_real(text);
+  if (c.outcome != Conversion::ok) return std::nullopt;
+  return c.value;
+}
+
 ReadStatus read_text_line(int unit, std::span<char> field, AtEnd at_end) {
   OpenFile& file = detail::file_for(unit);
   Reading reading(file);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ ReadStatus skip_line(int unit, AtEnd at_end = AtEnd::report);
 // ignored. Null values and a slash leave their items unchanged.
 ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_end = AtEnd::report);
 ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end = AtEnd::report);
+
+// One value as a free-format read converts it: the number its text spells
+// (the words inf, infinity and nan included), or none when the text is not
+// one number (a null value, a repeat count, a separator, a remark) or is too
+// large for an 8-byte real.
+std::optional<double> number_value(std::string_view text);
 
 // How the rows of a simulation table are read, beyond the free-format rules.
 struct RowRules {

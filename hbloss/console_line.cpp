@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "freefmt/fields.h"
 #include "freefmt/files.h"
 #include "freefmt/write.h"
 
@@ -12,6 +13,11 @@ void console_line(std::string_view text) {
   std::string line = " ";
   line += text;
   freefmt::write_text_line(freefmt::console_output, line);
+}
+
+std::string report_field(const double& x) {
+  const auto field = freefmt::real_field(x);
+  return {field.data(), field.size()};
 }
 
 }  // namespace hbloss

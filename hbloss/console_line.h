@@ -1,6 +1,7 @@
 // A console line of the calculator's own: one text in a free-format record.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace hbloss {
@@ -8,5 +9,8 @@ namespace hbloss {
 // Writes `text` as a free-format console line (one leading blank), in one
 // record however long it is.
 void console_line(std::string_view text);
+
+// x in the 24-character field of the report's numbers, for a console line.
+std::string report_field(const double& x);
 
 }  // namespace hbloss

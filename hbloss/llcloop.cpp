@@ -8,6 +8,7 @@
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
 #include "freefmt/write.h"
+#include "hbloss/console_line.h"
 #include "hbloss/labels.h"
 #include "hbloss/raw_source.h"
 #include "hbloss/runs.h"
@@ -173,14 +174,42 @@ void complete_last_stored(RunSource& source, std::span<SignalLine> batch, const 
   }
 }
 
+// The points around an end time: the line before the first line at or
+// after it and the first two at or after it (the second when the first is
+// point 1, whose step holds t1), counted across batches, whose last lines
+// are completed too.
+class AroundEnd {
+ public:
+  explicit AroundEnd(const std::optional<double>& end) : end_(end) {}
+
+  void complete(RunSource& source, std::span<SignalLine> batch) {
+    if (!end_) return;
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      const bool after = batch[k][0] >= *end_;
+      const bool next_after = k + 1 < batch.size() && batch[k + 1][0] >= *end_;
+      if ((after && after_in_a_row_ < 2) || (!after && next_after) || k + 1 == batch.size()) {
+        source.complete_bus_voltage(batch[k], k);
+      }
+      after_in_a_row_ = after ? after_in_a_row_ + 1 : 0;
+    }
+  }
+
+ private:
+  std::optional<double> end_;
+  int after_in_a_row_ = 0;
+};
+
 template <class Points>
-void read_run(RunSource& source, const double& t1, Points& points, std::int64_t& lines) {
+void read_run(RunSource& source, const double& t1, Points& points, std::int64_t& lines,
+              const std::optional<double>& end = std::nullopt) {
   lines = 0;
   std::array<SignalLine, lines_per_batch> batch;
   SignalLine var0{};  // the line before, across batches
+  AroundEnd around_end(end);
   for (;;) {
     const std::size_t count = source.next_lines(batch);
     complete_last_stored(source, std::span<SignalLine>(batch.data(), count), t1);
+    around_end.complete(source, std::span<SignalLine>(batch.data(), count));
     store_batch(std::span<const SignalLine>(batch.data(), count), var0, t1, points);
     lines += static_cast<std::int64_t>(count);
     if (count > 0) var0 = batch[count - 1];
@@ -319,6 +348,22 @@ void read_table(RunSource& source, const double& t1, StreamedAverage& points, st
   read_run(source, t1, points, lines);
 }
 
+void read_table(RunSource& source, const double& t1, const std::optional<double>& end, PointTables& points,
+                std::int64_t& lines) {
+  freefmt::ActiveRoutine scope{"read_table", "llcloop"};
+  points_being_kept = &points;
+  freefmt::set_memory_diagnosis(points_kept);
+  reserve_points(points);
+  read_run(source, t1, points, lines, end);
+  points_being_kept = nullptr;
+}
+
+void read_table(RunSource& source, const double& t1, const std::optional<double>& end, WindowSums& points,
+                std::int64_t& lines) {
+  freefmt::ActiveRoutine scope{"read_table", "llcloop"};
+  read_run(source, t1, points, lines, end);
+}
+
 Results average_power(const PointTables& points, const double& t1) {
   freefmt::ActiveRoutine scope{"average_power", "llcloop"};
   const auto npt = static_cast<std::int32_t>(points.size());
@@ -344,17 +389,34 @@ Results average_power(const PointTables& points, const double& t1) {
   return results_of(sums);
 }
 
-void print_report(const Results& results) {
+void print_report(const Results& results) { print_report(Figures{results, 0.0, {}}, Measurements{}); }
+
+void print_report(const Figures& figures, const Measurements& asked) {
   freefmt::ActiveRoutine scope{"print_report", "llcloop"};
+  const Results& results = figures.results;
   freefmt::write_free(console_output, {"-->> Average Vd*Id power loss:"sv});
   freefmt::write_free(console_output, {"Power loss for low side (W)="sv, results.loss_lo});
   freefmt::write_free(console_output, {"Power loss for hi side (W)="sv, results.loss_hi});
   freefmt::write_free(console_output, {"Average load power (W)="sv, results.load_power});
   freefmt::write_free(console_output, {"Percent power loss="sv, results.percent});
+  if (asked.efficiency) freefmt::write_free(console_output, {"Efficiency (%)="sv, figures.efficiency});
+  if (asked.currents) {
+    constexpr std::array<std::array<std::string_view, 3>, 3> texts{{
+        {"Mean current low side (A)="sv, "RMS current low side (A)="sv, "Peak current low side (A)="sv},
+        {"Mean current hi side (A)="sv, "RMS current hi side (A)="sv, "Peak current hi side (A)="sv},
+        {"Mean load current (A)="sv, "RMS load current (A)="sv, "Peak load current (A)="sv},
+    }};
+    for (std::size_t c = 0; c < texts.size(); ++c) {
+      const CurrentFigures& f = figures.currents[c];
+      freefmt::write_free(console_output, {texts[c][0], f.mean});
+      freefmt::write_free(console_output, {texts[c][1], f.rms});
+      freefmt::write_free(console_output, {texts[c][2], f.peak});
+    }
+  }
   freefmt::write_free(console_output, {"-->>"sv});
 }
 
-void llcloop() {
+void llcloop(const Measurements& asked) {
   freefmt::ActiveRoutine scope{"llcloop", "llcloop"};
   freefmt::write_free(console_output, {"Welcome to Quorvane Half Bridge"sv});
   freefmt::write_free(console_output, {"  Power Loss Calculator "sv});
@@ -382,6 +444,10 @@ void llcloop() {
   } else {
     check_columns(columns, labels_line_found);
   }
+  if (asked.end && !(*asked.end > t1)) {
+    console_line("The end time" + report_field(*asked.end) + " s is not after the start time" + report_field(t1) + " s");
+    freefmt::stop_with_status(1);
+  }
 
   // The simulator's raw file is read as it stands; anything else is a text
   // export.
@@ -390,10 +456,10 @@ void llcloop() {
   bool every_run_reported = true;
   if (RawRuns::starts_raw(data_unit)) {
     RawSource raw(std::string(data_file_name), names, columns);
-    every_run_reported = report_runs(raw, t1, data_file_name);
+    every_run_reported = report_runs(raw, t1, data_file_name, asked);
   } else {
     TextTable table(names, columns);
-    every_run_reported = report_runs(table, t1, data_file_name);
+    every_run_reported = report_runs(table, t1, data_file_name, asked);
   }
 
   freefmt::write_free(console_output, {"  Please enter again to close the program"sv});

@@ -6,11 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "hbloss/measurements.h"
 #include "hbloss/point_table.h"
 #include "hbloss/power_sums.h"
 #include "hbloss/run_source.h"
+#include "hbloss/window_sums.h"
 
 namespace hbloss {
 
@@ -22,6 +25,7 @@ using Text168 = std::array<char, 168>;
 inline constexpr int control_unit = 81;  // input.txt (`iui`)
 inline constexpr int data_unit = 192;    // the exported simulation table
 inline constexpr int runs_unit = 193;    // the results of a stepped table's runs, <data file>.runs.csv
+inline constexpr int periods_unit = 195;  // the results period by period, <data file>.periods.csv
 
 // Without trace names, each data line is read as the time and six signals.
 inline constexpr std::int32_t values_per_line = 7;
@@ -84,6 +88,12 @@ void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, 
 // data lines.
 void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines);
 void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines);
+// The same with an end time: the bus voltages of the lines around it, which
+// the bus voltage at the end time is made of, are read in full.
+void read_table(RunSource& source, const double& t1, const std::optional<double>& end, PointTables& points,
+                std::int64_t& lines);
+void read_table(RunSource& source, const double& t1, const std::optional<double>& end, WindowSums& points,
+                std::int64_t& lines);
 
 // Averages the powers over the window from t1 to the last stored point. With
 // fewer than two points the run ends in `locate`.
@@ -91,8 +101,12 @@ Results average_power(const PointTables& points, const double& t1);
 
 // The six report lines.
 void print_report(const Results& results);
+// The report lines with, after the percentage, the efficiency and the nine
+// current lines when `asked` says so.
+void print_report(const Figures& figures, const Measurements& asked);
 
-// The whole run: banner, answer, control file, table, report, closing pause.
-void llcloop();
+// The whole run: banner, answer, control file, table, report, closing pause;
+// `asked` holds what the command line asks beyond the report of today.
+void llcloop(const Measurements& asked);
 
 }  // namespace hbloss

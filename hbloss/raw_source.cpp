@@ -106,4 +106,9 @@ std::optional<double> RawSource::run_bus_voltage() {
   return raw_.last_row()[1 + v_bus];
 }
 
+std::optional<double> RawSource::run_end_time() {
+  if (!in_run_) return std::nullopt;
+  return raw_.last_row()[0];
+}
+
 }  // namespace hbloss

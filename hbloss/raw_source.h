@@ -32,6 +32,7 @@ class RawSource final : public RunSource {
   bool can_replay() const override { return true; }
   void replay_run() override;
   std::optional<double> run_bus_voltage() override;
+  std::optional<double> run_end_time() override;
 
  private:
   std::string shown_name_;

@@ -67,6 +67,13 @@ class RunSource {
   // read it before the run's lines (a binary raw file can): then the run is
   // summed once, with the right value.
   virtual std::optional<double> run_bus_voltage() { return std::nullopt; }
+
+  // The time of the table's last line, as bus_voltage_hint guesses: a likely
+  // end of a run, or none.
+  virtual std::optional<double> time_hint() { return std::nullopt; }
+
+  // The time of the current run's last point, as run_bus_voltage.
+  virtual std::optional<double> run_end_time() { return std::nullopt; }
 };
 
 }  // namespace hbloss

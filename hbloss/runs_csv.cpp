@@ -30,7 +30,36 @@ std::string csv_number(double x) {
   return std::string(buffer, end);
 }
 
-void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs) {
+std::string figure_headings(const Measurements& asked) {
+  std::string line = ",loss_lo_W,loss_hi_W,load_W,loss_percent";
+  if (asked.efficiency) line += ",efficiency_percent";
+  if (asked.currents) {
+    line += ",i_lo_mean_A,i_lo_rms_A,i_lo_peak_A,i_hi_mean_A,i_hi_rms_A,i_hi_peak_A";
+    line += ",i_load_mean_A,i_load_rms_A,i_load_peak_A";
+  }
+  return line;
+}
+
+std::string figure_fields(const std::optional<Figures>& figures, const Measurements& asked) {
+  std::vector<double> values;
+  if (figures) {
+    const Results& r = figures->results;
+    values = {r.loss_lo, r.loss_hi, r.load_power, r.percent};
+    if (asked.efficiency) values.push_back(figures->efficiency);
+    if (asked.currents) {
+      for (const CurrentFigures& c : figures->currents) values.insert(values.end(), {c.mean, c.rms, c.peak});
+    }
+  }
+  const std::size_t count = std::size_t{4} + (asked.efficiency ? 1U : 0U) + (asked.currents ? 9U : 0U);
+  std::string line;
+  for (std::size_t k = 0; k < count; ++k) {
+    line += ',';
+    if (figures) line += csv_number(values[k]);
+  }
+  return line;
+}
+
+void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs, const Measurements& asked) {
   freefmt::ActiveRoutine scope{"write_runs_csv", "runs_csv"};
   std::vector<std::string> names;
   for (const RunRow& run : runs) {
@@ -45,7 +74,8 @@ void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs) {
     line += ',';
     line += csv_field(name);
   }
-  line += ",loss_lo_W,loss_hi_W,load_W,loss_percent";
+  line += figure_headings(asked);
+  if (asked.moves_window()) line += ",window_start_s,window_end_s";
   freefmt::write_text_line(runs_unit, line);
 
   for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -57,14 +87,12 @@ void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs) {
                                   [&](const StepParameter& q) { return q.name == name; });
       if (p != run.parameters.end()) line += csv_field(p->value);
     }
-    if (run.results) {
-      const Results& r = *run.results;
-      for (double x : {r.loss_lo, r.loss_hi, r.load_power, r.percent}) {
-        line += ',';
-        line += csv_number(x);
-      }
-    } else {
-      line += ",,,,";
+    line += figure_fields(run.figures, asked);
+    if (asked.moves_window()) {
+      line += ',';
+      if (run.figures) line += csv_number(run.window_start);
+      line += ',';
+      if (run.figures) line += csv_number(run.window_end);
     }
     freefmt::write_text_line(runs_unit, line);
   }

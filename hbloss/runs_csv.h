@@ -1,4 +1,5 @@
-// The results of a stepped table's runs as a CSV file, one line per run.
+// The results of a stepped table's runs as a CSV file, one line per run, and
+// the fields the CSV files of results share.
 #pragma once
 
 #include <optional>
@@ -8,23 +9,35 @@
 #include <vector>
 
 #include "hbloss/llcloop.h"
+#include "hbloss/measurements.h"
 #include "hbloss/step_line.h"
+#include "hbloss/window_sums.h"
 
 namespace hbloss {
 
 struct RunRow {
   std::vector<StepParameter> parameters;  // of its step line
-  std::optional<Results> results;         // none for a run without a report
+  std::optional<Figures> figures;         // none for a run without a report
+  double window_start = 0.0;              // s
+  double window_end = 0.0;                // s
 };
 
 // A number in std::to_chars' shortest form; any NaN as "nan".
 std::string csv_number(double x);
 
+// The headings of the figures a CSV line of results holds:
+// ",loss_lo_W,loss_hi_W,load_W,loss_percent", then ",efficiency_percent"
+// and the nine currents' headings (",i_lo_mean_A,i_lo_rms_A,...") when asked.
+std::string figure_headings(const Measurements& asked);
+// Those figures, each after a comma; `figures` none gives the empty fields.
+std::string figure_fields(const std::optional<Figures>& figures, const Measurements& asked);
+
 // Writes file 193, `file_name`, replacing any file of that name: the heading
-// "run,<parameter names in order of first appearance>,loss_lo_W,loss_hi_W,
-// load_W,loss_percent", then per run its number from 1, its parameters'
-// values (empty where it lacks one) and its four results (empty without a
-// report). Fields holding a comma or a quote are quoted; CR LF line ends.
-void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs);
+// "run,<parameter names in order of first appearance>", the figure headings
+// and ",window_start_s,window_end_s" when the window is asked for; then per
+// run its number from 1, its parameters' values (empty where it lacks one)
+// and its figures (empty without a report). Fields holding a comma or a
+// quote are quoted; CR LF line ends.
+void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs, const Measurements& asked);
 
 }  // namespace hbloss

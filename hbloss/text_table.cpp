@@ -146,7 +146,7 @@ void TextTable::replay_run() {
   at_end_ = false;
 }
 
-std::optional<double> TextTable::bus_voltage_hint() {
+std::optional<std::string> TextTable::last_line() {
   if (!can_replay_) return std::nullopt;
   // Enough for the last line of any table the simulator writes.
   std::string tail(std::size_t{1} << 16, '\0');
@@ -158,15 +158,26 @@ std::optional<double> TextTable::bus_voltage_hint() {
     const std::size_t lf = rest.rfind('\n');
     const std::string_view line = lf == std::string_view::npos ? rest : rest.substr(lf + 1);
     rest = rest.substr(0, lf == std::string_view::npos ? 0 : lf);
-    if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    const std::optional<double> bus = value_in_column(line, columns_[v_bus]);
-    if (!bus || minus_[v_bus] == no_column) return bus;
-    // A bus voltage V(a,b) from the two nodes, as next_line makes it.
-    const std::optional<double> minus = value_in_column(line, minus_[v_bus]);
-    if (!minus) return std::nullopt;
-    return *bus - *minus;
+    if (line.find_first_not_of(" \t\r") != std::string_view::npos) return std::string(line);
   }
   return std::nullopt;
+}
+
+std::optional<double> TextTable::bus_voltage_hint() {
+  const std::optional<std::string> line = last_line();
+  if (!line) return std::nullopt;
+  const std::optional<double> bus = value_in_column(*line, columns_[v_bus]);
+  if (!bus || minus_[v_bus] == no_column) return bus;
+  // A bus voltage V(a,b) from the two nodes, as next_line makes it.
+  const std::optional<double> minus = value_in_column(*line, minus_[v_bus]);
+  if (!minus) return std::nullopt;
+  return *bus - *minus;
+}
+
+std::optional<double> TextTable::time_hint() {
+  const std::optional<std::string> line = last_line();
+  if (!line) return std::nullopt;
+  return value_in_column(*line, 0);
 }
 
 }  // namespace hbloss

@@ -35,10 +35,14 @@ class TextTable final : public RunSource {
   void replay_run() override;
   // The bus voltage of the table's last line, read with one seek.
   std::optional<double> bus_voltage_hint() override;
+  // The time of the table's last line, read the same way.
+  std::optional<double> time_hint() override;
 
  private:
   // next_line's work, inside the caller's routine scope.
   bool read_line(SignalLine& line);
+  // The table's last line that is not blank, read with one seek.
+  std::optional<std::string> last_line();
 
   std::vector<double> values_;  // of the record just read
   // The bus voltage is held unconverted when its column gives no other

@@ -25,7 +25,8 @@ REFUSED = [  # arguments, the fault line's text
     (["-v"], 'unknown argument "-v"'),
     (["input.txt"], 'unknown argument "input.txt"'),
     ([""], 'unknown argument ""'),
-    (["--help", "--version"], "takes at most one argument"),
+    (["--help", "--version"], "--help stands alone"),
+    (["--version", "-h"], "--version stands alone"),
 ]
 
 

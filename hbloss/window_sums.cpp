@@ -1,0 +1,183 @@
+#include "hbloss/window_sums.h"
+
+#include <cmath>
+#include <limits>
+
+namespace hbloss {
+namespace {
+
+void add_peak(CurrentSums& sums, const double& value) {
+  if (std::isnan(sums.peak)) return;
+  if (std::isnan(value)) {
+    sums.peak = value;
+  } else if (std::fabs(value) > sums.peak) {
+    sums.peak = std::fabs(value);
+  }
+}
+
+void add_peaks(StepSums& sums, const SignalLine& point) {
+  for (std::size_t c = 0; c < measured_currents.size(); ++c) add_peak(sums.currents[c], point[measured_currents[c]]);
+}
+
+// The step from a to b: the energies as the averaging adds them and, when
+// asked, the currents' sums and b's peaks.
+void add_step_sums(StepSums& sums, const SignalLine& a, const SignalLine& b, const double& vhi, const bool& currents) {
+  const double ddt = b[0] - a[0];
+  add_step(sums.power, a, b, vhi, ddt);
+  if (!currents) return;
+  for (std::size_t c = 0; c < measured_currents.size(); ++c) {
+    const double x = a[measured_currents[c]];
+    const double y = b[measured_currents[c]];
+    CurrentSums& s = sums.currents[c];
+    s.mean = s.mean + (x + y) * 0.5 * ddt;
+    s.square = s.square + (x * x + x * y + y * y) / 3.0 * ddt;
+  }
+  add_peaks(sums, b);
+}
+
+// The values at t on the line through p and q, with t as their time.
+SignalLine on_line(const SignalLine& p, const SignalLine& q, const double& t) {
+  SignalLine at = values_at(p, q, t);
+  at[0] = t;
+  return at;
+}
+
+}  // namespace
+
+Figures figures_of(const StepSums& sums) {
+  Figures f{results_of(sums.power), 0.0, {}};
+  const double lo = std::fabs(sums.power.fsum1);
+  const double hi = std::fabs(sums.power.fsum2);
+  const double load = std::fabs(sums.power.fsuml);
+  f.efficiency = load / (load + lo + hi) * 100.0;
+  const double fsumt = sums.power.fsumt;
+  for (std::size_t c = 0; c < f.currents.size(); ++c) {
+    const CurrentSums& s = sums.currents[c];
+    f.currents[c] = {s.mean / fsumt, std::sqrt(s.square / fsumt), s.peak};
+  }
+  return f;
+}
+
+WindowSums::WindowSums(const WindowPlan& plan)
+    : plan_(plan), phase_(plan.start_at_t1 ? Phase::first : Phase::seeking) {}
+
+void WindowSums::store(const SignalLine& point) {
+  ++count_;
+  last_ = point;
+  switch (phase_) {
+    case Phase::first:
+      break;
+    case Phase::second: {
+      // The step from point 1 to point 2 holds t1 (and the end time, when it
+      // comes before point 2: the window is then that one step).
+      begin_window(values_at(previous_, point, plan_.start));
+      if (plan_.end && previous_[0] >= *plan_.end) {
+        const SignalLine e = previous_[0] == *plan_.end ? previous_ : on_line(previous_, point, *plan_.end);
+        add(e, previous_, point);
+        reached_end_ = true;
+        end_bus_ = e[1 + v_bus];
+        phase_ = Phase::done;
+      } else {
+        phase_ = Phase::window;
+        step(previous_, point);
+      }
+      break;
+    }
+    case Phase::seeking:
+      if (!(point[0] >= plan_.start)) break;
+      if (count_ == 1 || point[0] == plan_.start) {
+        if (point[0] - plan_.start > plan_.start_tolerance) {
+          starts_before_first_ = true;
+          phase_ = Phase::done;
+          break;
+        }
+        phase_ = Phase::window;
+        begin_window(point);
+      } else {
+        phase_ = Phase::window;
+        begin_window(on_line(previous_, point, plan_.start));
+        step(previous_, point);
+      }
+      break;
+    case Phase::window:
+      step(previous_, point);
+      break;
+    case Phase::done:
+      break;
+  }
+  if (phase_ == Phase::first) phase_ = Phase::second;
+  previous_ = point;
+}
+
+void WindowSums::begin_window(const SignalLine& a) {
+  from_ = a;
+  window_start_ = a[0];
+  if (plan_.currents) add_peaks(sums_, a);
+  if (!plan_.period_frequency) return;
+  cutting_ = true;
+  snap_ = 1e-9 * (1.0 / *plan_.period_frequency);
+  begin_period(a);
+  next_boundary();
+}
+
+// The step from where the window stands to q, on the line through p and q;
+// it ends the window when q is at or after the end time.
+void WindowSums::step(const SignalLine& p, const SignalLine& q) {
+  if (plan_.end && q[0] >= *plan_.end) {
+    const SignalLine e = q[0] == *plan_.end ? q : on_line(p, q, *plan_.end);
+    add(e, p, q);
+    reached_end_ = true;
+    end_bus_ = e[1 + v_bus];
+    phase_ = Phase::done;
+    return;
+  }
+  add(q, p, q);
+}
+
+void WindowSums::add(const SignalLine& b, const SignalLine& p, const SignalLine& q) {
+  add_step_sums(sums_, from_, b, plan_.vhi, plan_.currents);
+  if (cutting_) cut(b, p, q);
+  from_ = b;
+}
+
+// The part of the step up to b that each period holds: a boundary on b
+// takes b's values, one before it those on the line through p and q.
+void WindowSums::cut(const SignalLine& b, const SignalLine& p, const SignalLine& q) {
+  bool ends_on_b = false;
+  while (cutting_ && boundary_ <= b[0]) {
+    ends_on_b = boundary_ == b[0];
+    const SignalLine x = ends_on_b ? b : on_line(p, q, boundary_);
+    add_step_sums(period_sums_, period_from_, x, plan_.vhi, plan_.currents);
+    periods_.push_back({period_start_, boundary_, period_sums_});
+    begin_period(x);
+    next_boundary();
+  }
+  if (cutting_ && !ends_on_b) {
+    add_step_sums(period_sums_, period_from_, b, plan_.vhi, plan_.currents);
+    period_from_ = b;
+  }
+}
+
+void WindowSums::begin_period(const SignalLine& a) {
+  period_from_ = a;
+  period_start_ = a[0];
+  period_sums_ = {};
+  if (plan_.currents) add_peaks(period_sums_, a);
+}
+
+// Boundary j is the window's start + j / F; one within the snap of the
+// window's end is its end, one after it ends the cutting. A boundary that
+// does not come after the one before (periods too short for the times to
+// tell apart) ends it too.
+void WindowSums::next_boundary() {
+  ++boundaries_;
+  double b = window_start_ + static_cast<double>(boundaries_) / *plan_.period_frequency;
+  if (std::fabs(b - plan_.window_end) <= snap_) b = plan_.window_end;
+  if (!(b <= plan_.window_end) || !(b > period_start_)) {
+    cutting_ = false;
+    return;
+  }
+  boundary_ = b;
+}
+
+}  // namespace hbloss
