@@ -84,7 +84,8 @@ void refuse_arguments(const ProgramText& program, std::string_view fault) {
 
 GivenOptions read_arguments(int argc, const char* const* argv, const ProgramText& program,
                             std::span<const OptionSpec> options) {
-  const std::span<const char* const> arguments(argv + std::min(argc, 1), static_cast<std::size_t>(std::max(argc - 1, 0)));
+  const std::span<const char* const> arguments(argv + std::min(argc, 1),
+                                               static_cast<std::size_t>(std::max(argc - 1, 0)));
   if (arguments.size() == 1 && is_help(arguments[0])) {
     write_usage_on_console(program.usage);
     normal_end();

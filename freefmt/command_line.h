@@ -34,10 +34,10 @@ struct OptionSpec {
 
 // An option as the command line gave it.
 struct GivenOption {
-  std::string_view name;  // the spec's name
-  std::string typed;      // as typed, for refusals: "--end 2e-3" or "--end=2e-3"
-  std::string_view text;  // the value as typed (empty for a flag)
-  double real = 0.0;          // OptionKind::real
+  std::string_view name;     // the spec's name
+  std::string typed;         // as typed, for refusals: "--end 2e-3" or "--end=2e-3"
+  std::string_view text;     // the value as typed (empty for a flag)
+  double real = 0.0;         // OptionKind::real
   std::int32_t integer = 0;  // OptionKind::integer
 };
 

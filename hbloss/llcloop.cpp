@@ -445,7 +445,8 @@ void llcloop(const Measurements& asked) {
     check_columns(columns, labels_line_found);
   }
   if (asked.end && !(*asked.end > t1)) {
-    console_line("The end time" + report_field(*asked.end) + " s is not after the start time" + report_field(t1) + " s");
+    console_line("The end time" + report_field(*asked.end) + " s is not after the start time" + report_field(t1) +
+                 " s");
     freefmt::stop_with_status(1);
   }
 

@@ -22,9 +22,9 @@ namespace hbloss {
 using Text68 = std::array<char, 68>;
 using Text168 = std::array<char, 168>;
 
-inline constexpr int control_unit = 81;  // input.txt (`iui`)
-inline constexpr int data_unit = 192;    // the exported simulation table
-inline constexpr int runs_unit = 193;    // the results of a stepped table's runs, <data file>.runs.csv
+inline constexpr int control_unit = 81;   // input.txt (`iui`)
+inline constexpr int data_unit = 192;     // the exported simulation table
+inline constexpr int runs_unit = 193;     // the results of a stepped table's runs, <data file>.runs.csv
 inline constexpr int periods_unit = 195;  // the results period by period, <data file>.periods.csv
 
 // Without trace names, each data line is read as the time and six signals.

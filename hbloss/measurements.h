@@ -9,12 +9,12 @@
 namespace hbloss {
 
 struct Measurements {
-  std::optional<double> end;              // --end: the window ends at this time, s
-  std::optional<std::int32_t> periods;    // --periods: the window is the last N periods ...
-  double frequency = 0.0;                 // ... of --frequency, Hz
-  bool currents = false;                  // --currents: mean, RMS and peak of the three currents
-  bool efficiency = false;                // --efficiency
-  std::optional<double> per_period;       // --per-period: the window cut into periods of this frequency, Hz
+  std::optional<double> end;            // --end: the window ends at this time, s
+  std::optional<std::int32_t> periods;  // --periods: the window is the last N periods ...
+  double frequency = 0.0;               // ... of --frequency, Hz
+  bool currents = false;                // --currents: mean, RMS and peak of the three currents
+  bool efficiency = false;              // --efficiency
+  std::optional<double> per_period;     // --per-period: the window cut into periods of this frequency, Hz
 
   // Whether any option changes the run: without one it is today's run.
   bool any() const { return end || periods || currents || efficiency || per_period; }

@@ -117,9 +117,9 @@ class WindowSums {
   StepSums sums_;
 
   bool cutting_ = false;
-  double period_ = 0.0;     // 1 / frequency
-  double boundary_ = 0.0;   // the end of the period being summed
-  double snap_ = 0.0;       // a boundary this close to the window's end is its end
+  double period_ = 0.0;    // 1 / frequency
+  double boundary_ = 0.0;  // the end of the period being summed
+  double snap_ = 0.0;      // a boundary this close to the window's end is its end
   double period_start_ = 0.0;
   std::size_t boundaries_ = 0;
   SignalLine period_from_{};
