@@ -1,9 +1,10 @@
-// The options of both programs, --help, -h, --version, and the refusals.
+// --help, -h, --version, a program's own options, and the refusal of any
+// other argument.
 #include "freefmt/command_line.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "freefmt/files.h"
 #include "freefmt/platform.h"
@@ -26,48 +27,52 @@ void write_usage_on_console(std::string_view usage) {
 }
 
 bool is_help(std::string_view argument) { return argument == "--help" || argument == "-h"; }
-bool answered_alone(std::string_view argument) { return is_help(argument) || argument == "--version"; }
 
-// Digits only, at most 2147483647: no sign, no point, no exponent.
-std::optional<std::int32_t> integer_value(std::string_view text) {
-  constexpr std::int64_t largest = 2147483647;
-  if (text.empty()) return std::nullopt;
-  std::int64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > largest) return std::nullopt;
+// --help, -h or --version given alone: answered, and the run ends.
+[[noreturn]] void answer_alone(std::string_view argument, const ProgramText& program) {
+  if (is_help(argument)) {
+    write_usage_on_console(program.usage);
+  } else {
+    write_text_line(console_output, std::string(program.name) + " " + std::string(program.version));
   }
-  return static_cast<std::int32_t>(value);
+  normal_end();
 }
 
-// Checks the value of `given` against its kind and fills it in.
-void take_value(const ProgramText& program, const OptionSpec& spec, GivenOption& given) {
+// Digits alone, without a sign or a leading zero, up to the largest 32-bit
+// integer.
+bool read_integer(std::string_view text, std::int32_t& value) {
+  if (text.empty() || text.size() > 10 || (text[0] == '0' && text.size() > 1)) return false;
+  std::int64_t x = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    x = x * 10 + (c - '0');
+  }
+  if (x > 2147483647) return false;
+  value = static_cast<std::int32_t>(x);
+  return true;
+}
+
+// Converts the value of `spec` into `value`, or refuses it.
+void take_value(const ProgramText& program, const OptionSpec& spec, OptionValue& value) {
   switch (spec.kind) {
     case OptionKind::flag:
     case OptionKind::word:
       return;
-    case OptionKind::real: {
-      const std::optional<double> x = number_value(given.text);
-      if (!x || !std::isfinite(*x)) refuse_arguments(program, given.typed + " is not one finite number");
-      given.real = *x;
+    case OptionKind::real:
+      if (!convert_value(value.text, value.real)) refuse_arguments(program, value.typed + " is not a number");
+      if (!std::isfinite(value.real)) refuse_arguments(program, value.typed + " is not a finite number");
       return;
-    }
-    case OptionKind::integer: {
-      const std::optional<std::int32_t> n = integer_value(given.text);
-      if (!n) refuse_arguments(program, given.typed + " is not a whole number (digits only, at most 2147483647)");
-      given.integer = *n;
+    case OptionKind::integer:
+      if (!read_integer(value.text, value.integer)) {
+        refuse_arguments(program, value.typed +
+                                      " is not an integer (digits alone, no sign or leading zero, at most "
+                                      "2147483647)");
+      }
       return;
-    }
   }
 }
 
 }  // namespace
-
-const GivenOption* GivenOptions::find(std::string_view name) const {
-  const auto it = std::find_if(options_.begin(), options_.end(), [&](const GivenOption& o) { return o.name == name; });
-  return it == options_.end() ? nullptr : &*it;
-}
 
 void refuse_arguments(const ProgramText& program, std::string_view fault) {
   std::string text = std::string(program.name) + ": " + std::string(fault) + "\r\n";
@@ -82,55 +87,52 @@ void refuse_arguments(const ProgramText& program, std::string_view fault) {
   stop_with_status(usage_fault_status);
 }
 
-GivenOptions read_arguments(int argc, const char* const* argv, const ProgramText& program,
-                            std::span<const OptionSpec> options) {
-  const std::span<const char* const> arguments(argv + std::min(argc, 1),
-                                               static_cast<std::size_t>(std::max(argc - 1, 0)));
-  if (arguments.size() == 1 && is_help(arguments[0])) {
-    write_usage_on_console(program.usage);
-    normal_end();
-  }
-  if (arguments.size() == 1 && std::string_view(arguments[0]) == "--version") {
-    write_text_line(console_output, std::string(program.name) + " " + std::string(program.version));
-    normal_end();
-  }
-
-  std::vector<GivenOption> given;
-  for (std::size_t k = 0; k < arguments.size(); ++k) {
-    const std::string_view argument = arguments[k];
-    if (answered_alone(argument)) refuse_arguments(program, std::string(argument) + " stands alone");
-    const std::size_t equals = argument.find('=');
-    const std::string_view name = argument.substr(0, equals);
-    const auto spec = std::find_if(options.begin(), options.end(), [&](const OptionSpec& s) { return s.name == name; });
-    if (!name.starts_with("--") || spec == options.end()) {
-      refuse_arguments(program, "unknown argument \"" + std::string(argument) + "\"");
-    }
-    GivenOption option{spec->name, std::string(argument), {}};
-    if (std::any_of(given.begin(), given.end(), [&](const GivenOption& o) { return o.name == spec->name; })) {
-      refuse_arguments(program, std::string(spec->name) + " is given more than once");
-    }
-    if (spec->kind == OptionKind::flag) {
-      if (equals != std::string_view::npos) {
-        refuse_arguments(program, option.typed + " is refused: " + std::string(spec->name) + " takes no value");
-      }
-    } else if (equals != std::string_view::npos) {
-      option.text = argument.substr(equals + 1);
-    } else if (k + 1 < arguments.size()) {
-      // The next argument is the value, whatever it begins with.
-      option.text = arguments[++k];
-      option.typed += ' ';
-      option.typed += option.text;
-    } else {
-      refuse_arguments(program, option.typed + " needs a value");
-    }
-    take_value(program, *spec, option);
-    given.push_back(std::move(option));
-  }
-  return GivenOptions(std::move(given));
+void answer_arguments(int argc, const char* const* argv, const ProgramText& program) {
+  if (argc <= 1) return;
+  // A program without options takes --help, -h or --version alone.
+  if (argc > 2) refuse_arguments(program, "takes at most one argument");
+  const std::string_view argument = argv[1];
+  if (is_help(argument) || argument == "--version") answer_alone(argument, program);
+  refuse_arguments(program, "unknown argument \"" + std::string(argument) + "\"");
 }
 
-void answer_arguments(int argc, const char* const* argv, const ProgramText& program) {
-  read_arguments(argc, argv, program, {});
+std::vector<OptionValue> read_options(int argc, const char* const* argv, const ProgramText& program,
+                                      std::span<const OptionSpec> options) {
+  std::vector<OptionValue> values(options.size());
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
+    const std::string_view name = argument.substr(0, equals);
+    if (is_help(name) || name == "--version") {
+      if (equals != std::string_view::npos) refuse_arguments(program, std::string(name) + " takes no value");
+      if (argc > 2) refuse_arguments(program, std::string(name) + " stands alone, with no other argument");
+      answer_alone(name, program);
+    }
+    std::size_t k = 0;
+    while (k < options.size() && options[k].name != name) ++k;
+    if (!argument.starts_with("--") || k == options.size()) {
+      refuse_arguments(program, "unknown argument \"" + std::string(argument) + "\"");
+    }
+    const OptionSpec& spec = options[k];
+    OptionValue& value = values[k];
+    if (value.given) refuse_arguments(program, std::string(name) + " is given more than once");
+    value.given = true;
+    if (spec.kind == OptionKind::flag) {
+      if (equals != std::string_view::npos) refuse_arguments(program, std::string(name) + " takes no value");
+      value.typed = name;
+      continue;
+    }
+    if (equals != std::string_view::npos) {
+      value.text = argument.substr(equals + 1);
+      value.typed = argument;
+    } else {
+      if (i + 1 == argc) refuse_arguments(program, std::string(name) + " needs a value");
+      value.text = argv[++i];
+      value.typed = std::string(name) + " " + std::string(value.text);
+    }
+    take_value(program, spec, value);
+  }
+  return values;
 }
 
 }  // namespace freefmt

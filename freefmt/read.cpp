@@ -674,12 +674,6 @@ std::string_view buffered_bytes(OpenFile& file, std::uint64_t offset) {
 
 }  // namespace detail
 
-std::optional<double> number_value(std::string_view text) {
-  const Converted c = convert_real(text);
-  if (c.outcome != Conversion::ok) return std::nullopt;
-  return c.value;
-}
-
 ReadStatus read_text_line(int unit, std::span<char> field, AtEnd at_end) {
   OpenFile& file = detail::file_for(unit);
   Reading reading(file);
@@ -768,6 +762,13 @@ void return_to_mark(int unit, const RecordMark& mark) {
   file.in_at_end = false;
   file.nothing_read_yet = false;
   file.records_read = mark.records_read;
+}
+
+bool convert_value(std::string_view text, double& x) {
+  const Converted c = convert_real(text);
+  if (c.outcome != Conversion::ok) return false;
+  x = c.value;
+  return true;
 }
 
 }  // namespace freefmt

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,12 +42,6 @@ ReadStatus skip_line(int unit, AtEnd at_end = AtEnd::report);
 // ignored. Null values and a slash leave their items unchanged.
 ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_end = AtEnd::report);
 ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end = AtEnd::report);
-
-// One value as a free-format read converts it: the number its text spells
-// (the words inf, infinity and nan included), or none when the text is not
-// one number (a null value, a repeat count, a separator, a remark) or is too
-// large for an 8-byte real.
-std::optional<double> number_value(std::string_view text);
 
 // How the rows of a simulation table are read, beyond the free-format rules.
 struct RowRules {
@@ -112,5 +105,11 @@ RecordMark mark_record(int unit);
 // one read, and the count of records read, which failure reports show, what
 // it was at the mark. A refused seek ends the run with report 39.
 void return_to_mark(int unit, const RecordMark& mark);
+
+// Converts `text`, taken whole as one value of a free-format read, to a real
+// as read_free would: false when read_free would refuse it (a separator, a
+// null value, a repeat count or a remark in it is no number). "inf" and
+// "nan" give infinity and not-a-number.
+bool convert_value(std::string_view text, double& x);
 
 }  // namespace freefmt

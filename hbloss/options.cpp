@@ -8,6 +8,8 @@ namespace {
 
 using freefmt::OptionKind;
 
+enum Option : std::size_t { end, periods, frequency, currents, efficiency, per_period };
+
 constexpr std::array<freefmt::OptionSpec, 6> options{{
     {"--end", OptionKind::real},
     {"--periods", OptionKind::integer},
@@ -18,7 +20,7 @@ constexpr std::array<freefmt::OptionSpec, 6> options{{
 }};
 
 // A frequency must be above zero.
-double frequency_of(const freefmt::GivenOption& option, const freefmt::ProgramText& program) {
+double frequency_of(const freefmt::OptionValue& option, const freefmt::ProgramText& program) {
   if (!(option.real > 0.0)) freefmt::refuse_arguments(program, option.typed + " is not above 0");
   return option.real;
 }
@@ -26,23 +28,23 @@ double frequency_of(const freefmt::GivenOption& option, const freefmt::ProgramTe
 }  // namespace
 
 Measurements read_options(int argc, const char* const* argv, const freefmt::ProgramText& program) {
-  const freefmt::GivenOptions given = freefmt::read_arguments(argc, argv, program, options);
+  const std::vector<freefmt::OptionValue> given = freefmt::read_options(argc, argv, program, options);
   Measurements m;
-  if (const freefmt::GivenOption* end = given.find("--end")) m.end = end->real;
-  const freefmt::GivenOption* periods = given.find("--periods");
-  const freefmt::GivenOption* frequency = given.find("--frequency");
-  if (periods && !frequency) freefmt::refuse_arguments(program, periods->typed + " needs --frequency");
-  if (frequency && !periods) freefmt::refuse_arguments(program, frequency->typed + " needs --periods");
-  if (periods) {
-    if (periods->integer < 1) freefmt::refuse_arguments(program, periods->typed + " is below 1");
-    m.periods = periods->integer;
-    m.frequency = frequency_of(*frequency, program);
+  if (given[end].given) m.end = given[end].real;
+  if (given[periods].given && !given[frequency].given) {
+    freefmt::refuse_arguments(program, given[periods].typed + " needs --frequency");
   }
-  m.currents = given.has("--currents");
-  m.efficiency = given.has("--efficiency");
-  if (const freefmt::GivenOption* per_period = given.find("--per-period")) {
-    m.per_period = frequency_of(*per_period, program);
+  if (given[frequency].given && !given[periods].given) {
+    freefmt::refuse_arguments(program, given[frequency].typed + " needs --periods");
   }
+  if (given[periods].given) {
+    if (given[periods].integer < 1) freefmt::refuse_arguments(program, given[periods].typed + " is below 1");
+    m.periods = given[periods].integer;
+    m.frequency = frequency_of(given[frequency], program);
+  }
+  m.currents = given[currents].given;
+  m.efficiency = given[efficiency].given;
+  if (given[per_period].given) m.per_period = frequency_of(given[per_period], program);
   return m;
 }
 
