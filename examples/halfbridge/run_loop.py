@@ -18,6 +18,15 @@ run (sim.raw; with --sweep, sweep.raw, whose three plots are the runs), with
 the same labels: it must agree with the simulator as above, and with hbloss
 on the 16-digit text table within a relative 1e-9.
 
+With --currents, hbloss is run again with --currents over the last 200
+carrier periods before 1.95 ms (--end, --periods, --frequency): its mean and
+RMS of the three currents must agree within 0.5 % with the simulator's own
+measurements (meas tran ... avg and rms) over the same window. The
+simulator's measurements add trapezoids of the current (and of its square)
+over the time points of the window; hbloss adds (a + b)/2 * dt and
+(a*a + a*b + b*b)/3 * dt per step, exact for the straight line between two
+points, with the window's ends on those lines.
+
 Per time step the simulator's trapezoid of v*i and hbloss's mean current times
 mean voltage differ by dv*di*dt/4. That is negligible for the smooth load, and
 at the hard-switching steps it moves energy between the two switches with
@@ -53,6 +62,18 @@ FIGURES = (
     ("high switch loss (W)", "Power loss for hi side (W)=", "avg_p_hi"),
     ("load power (W)", "Average load power (W)=", "avg_p_load"),
 )
+# The window of --currents, as halfbridge.cir measures it.
+CURRENT_WINDOW = ["--end", "1.95e-3", "--periods", "200", "--frequency", "250000"]
+# (name, hbloss report text, simulator measurement)
+CURRENT_FIGURES = (
+    ("mean low-side current (A)", "Mean current low side (A)=", "avg_vi_lo"),
+    ("RMS low-side current (A)", "RMS current low side (A)=", "rms_vi_lo"),
+    ("mean high-side current (A)", "Mean current hi side (A)=", "avg_vi_hi"),
+    ("RMS high-side current (A)", "RMS current hi side (A)=", "rms_vi_hi"),
+    ("mean load current (A)", "Mean load current (A)=", "avg_vi_load"),
+    ("RMS load current (A)", "RMS load current (A)=", "rms_vi_load"),
+)
+CURRENT_TOLERANCE = 5e-3
 RAW_AGREEMENT = 1e-9  # hbloss on the raw file against hbloss on the 16-digit table
 TOLERANCE = {
     "low switch loss (W)": 5e-3,
@@ -155,7 +176,23 @@ def read_raw_instead(folder, raw_name):
     (folder / "input.txt").write_bytes(raw_name.encode() + control[control.index(b"\n"):])
 
 
-def loop(folder, sinepwm, hbloss, raw=False):
+def currents(folder, hbloss, log):
+    """hbloss --currents over CURRENT_WINDOW beside the simulator's measurements."""
+    measured = dict((name, float(value)) for name, value in
+                    re.findall(r"^((?:avg|rms)_vi_\w+)\s*=\s*(\S+)", log, re.M))
+    report = run(hbloss + CURRENT_WINDOW, folder, "\n\n")
+    print(" ".join(["hbloss --currents"] + CURRENT_WINDOW) + ":")
+    print(report_block(report))
+    ours, theirs = {}, {}
+    for name, text, vector in CURRENT_FIGURES:
+        found = re.search(re.escape(text) + r"\s*(\S+)", report)
+        if not found or vector not in measured:
+            raise LoopFailed(f"no figure for {name}\nhbloss:\n{report}\nngspice:\n{log}")
+        ours[name], theirs[name] = float(found.group(1)), measured[vector]
+    return [("currents over the last 200 carrier periods to 1.95 ms", ours, theirs)]
+
+
+def loop(folder, sinepwm, hbloss, raw=False, with_currents=False):
     """The figures of hbloss and of the simulator, as (title, hbloss, ngspice)
     per run, and with `raw` the figures of hbloss on the raw file and on the
     table, as (title, raw, table)."""
@@ -166,6 +203,8 @@ def loop(folder, sinepwm, hbloss, raw=False):
     report = run(hbloss, folder, "\n\n")
     print(report_block(report))
     table_figures = checked(report_figures(report), simulator[0] if simulator else {}, report, log)
+    if with_currents:
+        return [], currents(folder, [*hbloss, "--currents"], log)
     if not raw:
         return [("", *table_figures)], []
     read_raw_instead(folder, "sim.raw")
@@ -219,7 +258,7 @@ def figures_within(ours_by_name, theirs_by_name, tolerances):
         relative = (ours - theirs) / abs(theirs)
         within = abs(relative) <= tolerance
         all_within = all_within and within
-        print(f"{name:24}{ours:22.15g}{theirs:22.15g}{relative:12.2e}{tolerance:11.0e}"
+        print(f"{name:28}{ours:22.15g}{theirs:22.15g}{relative:12.2e}{tolerance:11.0e}"
               + ("" if within else "  OUT OF TOLERANCE"))
     return all_within
 
@@ -228,8 +267,15 @@ def compare(title, hbloss_figures, simulator):
     print()
     if title:
         print(title)
-    print(f"{'':24}{'hbloss':>22}{'ngspice':>22}{'relative':>12}{'tolerance':>11}")
+    print(f"{'':28}{'hbloss':>22}{'ngspice':>22}{'relative':>12}{'tolerance':>11}")
     return figures_within(hbloss_figures, simulator, TOLERANCE)
+
+
+def compare_currents(title, hbloss_figures, simulator):
+    print()
+    print(title)
+    print(f"{'':28}{'hbloss':>22}{'ngspice':>22}{'relative':>12}{'tolerance':>11}")
+    return figures_within(hbloss_figures, simulator, dict.fromkeys(hbloss_figures, CURRENT_TOLERANCE))
 
 
 def agree(title, raw_figures, table_figures):
@@ -249,6 +295,8 @@ def main():
                         help="simulate three loads and check hbloss on their stepped table")
     parser.add_argument("--raw", action="store_true",
                         help="check hbloss on the simulator's binary raw file too")
+    parser.add_argument("--currents", action="store_true",
+                        help="check hbloss --currents against the simulator's measurements")
     args = parser.parse_args()
 
     if shutil.which("ngspice") is None:
@@ -258,7 +306,12 @@ def main():
     sinepwm = prefix + [str(Path(args.sinepwm).resolve())]
     hbloss = prefix + [str(Path(args.hbloss).resolve())]
 
-    steps = sweep if args.sweep else loop
+    if args.currents:
+        def steps(folder, *programs_and_raw):
+            return loop(folder, *programs_and_raw, with_currents=True)
+        check = compare_currents
+    else:
+        steps, check = (sweep if args.sweep else loop), agree
     try:
         if args.keep:
             args.keep.mkdir(parents=True, exist_ok=True)
@@ -269,7 +322,7 @@ def main():
     except LoopFailed as failure:
         print(f"loop failed: {failure}", file=sys.stderr)
         return 1
-    results = [compare(*figures) for figures in runs] + [agree(*pair) for pair in agreements]
+    results = [compare(*figures) for figures in runs] + [check(*pair) for pair in agreements]
     return 0 if all(results) else 1
 
 
