@@ -77,7 +77,7 @@ def compare(name_a, cmd_a, name_b, cmd_b, runs):
         "time_a": med(f[0] for f in figures["a"]), "time_b": med(f[0] for f in figures["b"]),
         "ratio": med(wall_ratios), "cpu_ratio": med(cpu_ratios),
         "out_a": figures["a"][-1][3], "out_b": figures["b"][-1][3],
-        "peak_a": max(f[2] for f in figures["a"]),
+        "peak_a": max(f[2] for f in figures["a"]), "peak_b": max(f[2] for f in figures["b"]),
     }
     for key, name in (("a", name_a), ("b", name_b)):
         f = figures[key]
@@ -174,7 +174,7 @@ def main():
     ap.add_argument("--cpu", type=int, help="pin every run to this CPU (taskset), for steadier ratios")
     ap.add_argument("--instructions", action="store_true",
                     help="also count instructions under callgrind (25,000 periods for sinepwm)")
-    ap.add_argument("--only", choices=["hbloss", "raw", "sinepwm"], help="run one part only")
+    ap.add_argument("--only", choices=["hbloss", "options", "raw", "sinepwm"], help="run one part only")
     args = ap.parse_args()
     if args.cpu is not None:
         PIN.extend(["taskset", "-c", str(args.cpu)])
@@ -214,6 +214,26 @@ def main():
         # when the machine's load changes between the two sizes.
         print(f"hbloss/bare_reader ratio, {sizes[1]:,} vs {sizes[0]:,} lines: "
               f"{vs_bare[sizes[1]] / vs_bare[sizes[0]]:.3f}")
+
+    if args.only in (None, "options"):
+        # Every measurement option at once against none, on the same table:
+        # the window to the table's last time and its last 900 carrier
+        # periods, the currents, the efficiency and the periods' CSV.
+        table = make_table(build, work, 899_999)
+        d = hbloss_dir(work, table, "0.0", "_options")
+        with open(table, "rb") as f:
+            f.seek(-200, os.SEEK_END)
+            last_time = f.read().splitlines()[-1].split(b"\t")[0].decode()
+        options = ["--end", last_time, "--periods", "900", "--frequency", "250000", "--currents", "--efficiency",
+                   "--per-period", "250000"]
+        print(f"\nhbloss {' '.join(options)} vs hbloss without options, 899,999 lines")
+        r = compare("options", ([hbloss] + options, d, "\n\n"), "none", ([hbloss], d, "\n\n"), args.runs)
+        if args.instructions:
+            compare_instructions("options", ([hbloss] + options, d, "\n\n"), "none", ([hbloss], d, "\n\n"))
+        periods = os.path.getsize(os.path.join(d, os.path.basename(table) + ".periods.csv"))
+        print(f"  periods CSV {periods / 1e3:.0f} kB; goals: ratio <= 1.15 "
+              f"({'met' if r['ratio'] <= 1.15 else 'MISSED'}), peak {r['peak_a']:.1f} MiB against "
+              f"{r['peak_b']:.1f} MiB")
 
     if args.only in (None, "raw"):
         # The simulator's raw file of the same 899,999 points with 20 traces:
