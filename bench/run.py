@@ -230,7 +230,7 @@ def main():
         r = compare("options", ([hbloss] + options, d, "\n\n"), "none", ([hbloss], d, "\n\n"), args.runs)
         if args.instructions:
             compare_instructions("options", ([hbloss] + options, d, "\n\n"), "none", ([hbloss], d, "\n\n"))
-        periods = os.path.getsize(os.path.join(d, os.path.basename(table) + ".periods.csv"))
+        periods = os.path.getsize(table + ".periods.csv")
         print(f"  periods CSV {periods / 1e3:.0f} kB; goals: ratio <= 1.15 "
               f"({'met' if r['ratio'] <= 1.15 else 'MISSED'}), peak {r['peak_a']:.1f} MiB against "
               f"{r['peak_b']:.1f} MiB")

@@ -1,7 +1,7 @@
 #include "hbloss/window_sums.h"
 
+#include <array>
 #include <cmath>
-#include <limits>
 
 namespace hbloss {
 namespace {
@@ -19,20 +19,56 @@ void add_peaks(StepSums& sums, const SignalLine& point) {
   for (std::size_t c = 0; c < measured_currents.size(); ++c) add_peak(sums.currents[c], point[measured_currents[c]]);
 }
 
-// The step from a to b: the energies as the averaging adds them and, when
-// asked, the currents' sums and b's peaks.
-void add_step_sums(StepSums& sums, const SignalLine& a, const SignalLine& b, const double& vhi, const bool& currents) {
-  const double ddt = b[0] - a[0];
-  add_step(sums.power, a, b, vhi, ddt);
-  if (!currents) return;
+// What the step from a to b adds: the energies as the averaging adds them
+// and, when asked, the currents' sums. Made once for a step that the window
+// and a period both hold whole.
+struct StepTerms {
+  double fsum1;
+  double fsum2;
+  double fsuml;
+  double ddt;
+  std::array<double, 3> mean;
+  std::array<double, 3> square;
+};
+
+StepTerms terms_of(const SignalLine& a, const SignalLine& b, const double& vhi, const bool& currents) {
+  constexpr std::size_t vm = 1 + v_sw;
+  constexpr std::size_t vload = 1 + v_load;
+  constexpr std::size_t aid1 = 1 + i_lo;
+  constexpr std::size_t aid2 = 1 + i_hi;
+  constexpr std::size_t aiload = 1 + i_load;
+  StepTerms t;
+  t.ddt = b[0] - a[0];
+  // As add_step adds them.
+  t.fsum1 = (a[aid1] + b[aid1]) * (a[vm] + b[vm]) * 0.25 * t.ddt;
+  t.fsum2 = (a[aid2] + b[aid2]) * ((vhi + vhi) - a[vm] - b[vm]) * 0.25 * t.ddt;
+  t.fsuml = (a[aiload] + b[aiload]) * (a[vload] + b[vload]) * 0.25 * t.ddt;
+  if (!currents) return t;
   for (std::size_t c = 0; c < measured_currents.size(); ++c) {
     const double x = a[measured_currents[c]];
     const double y = b[measured_currents[c]];
-    CurrentSums& s = sums.currents[c];
-    s.mean = s.mean + (x + y) * 0.5 * ddt;
-    s.square = s.square + (x * x + x * y + y * y) / 3.0 * ddt;
+    t.mean[c] = (x + y) * 0.5 * t.ddt;
+    t.square[c] = (x * x + x * y + y * y) / 3.0 * t.ddt;
+  }
+  return t;
+}
+
+// Adds the terms of the step up to b, and b's peaks.
+void add_terms(StepSums& sums, const StepTerms& t, const SignalLine& b, const bool& currents) {
+  sums.power.fsum1 = sums.power.fsum1 + t.fsum1;
+  sums.power.fsum2 = sums.power.fsum2 + t.fsum2;
+  sums.power.fsuml = sums.power.fsuml + t.fsuml;
+  sums.power.fsumt = sums.power.fsumt + t.ddt;
+  if (!currents) return;
+  for (std::size_t c = 0; c < measured_currents.size(); ++c) {
+    sums.currents[c].mean = sums.currents[c].mean + t.mean[c];
+    sums.currents[c].square = sums.currents[c].square + t.square[c];
   }
   add_peaks(sums, b);
+}
+
+void add_step_sums(StepSums& sums, const SignalLine& a, const SignalLine& b, const double& vhi, const bool& currents) {
+  add_terms(sums, terms_of(a, b, vhi, currents), b, currents);
 }
 
 // The values at t on the line through p and q, with t as their time.
@@ -63,7 +99,6 @@ WindowSums::WindowSums(const WindowPlan& plan)
 
 void WindowSums::store(const SignalLine& point) {
   ++count_;
-  last_ = point;
   switch (phase_) {
     case Phase::first:
       break;
@@ -135,8 +170,17 @@ void WindowSums::step(const SignalLine& p, const SignalLine& q) {
 }
 
 void WindowSums::add(const SignalLine& b, const SignalLine& p, const SignalLine& q) {
-  add_step_sums(sums_, from_, b, plan_.vhi, plan_.currents);
-  if (cutting_) cut(b, p, q);
+  const StepTerms terms = terms_of(from_, b, plan_.vhi, plan_.currents);
+  add_terms(sums_, terms, b, plan_.currents);
+  if (cutting_) {
+    if (boundary_ > b[0]) {
+      // The period being summed holds the whole step.
+      add_terms(period_sums_, terms, b, plan_.currents);
+      period_from_ = b;
+    } else {
+      cut(b, p, q);
+    }
+  }
   from_ = b;
 }
 

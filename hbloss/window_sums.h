@@ -85,11 +85,11 @@ class WindowSums {
   bool starts_before_first() const { return starts_before_first_; }
   // whether a point at or after the end time came (the window ends there);
   bool reached_end() const { return reached_end_; }
-  const SignalLine& last_point() const { return last_; }
+  const SignalLine& last_point() const { return previous_; }
   // the bus voltage at the end time, once reached;
   double end_bus_voltage() const { return end_bus_; }
   double window_start() const { return window_start_; }
-  double window_end() const { return reached_end_ ? *plan_.end : last_[0]; }
+  double window_end() const { return reached_end_ ? *plan_.end : previous_[0]; }
   const StepSums& sums() const { return sums_; }
   // the whole periods, in order.
   const std::vector<PeriodSums>& periods() const { return periods_; }
@@ -107,9 +107,8 @@ class WindowSums {
   WindowPlan plan_;
   Phase phase_;
   std::size_t count_ = 0;
-  SignalLine previous_{};  // the point stored last before this one
+  SignalLine previous_{};  // the point stored last
   SignalLine from_{};      // where the window's next step begins
-  SignalLine last_{};
   double window_start_ = 0.0;
   bool starts_before_first_ = false;
   bool reached_end_ = false;
