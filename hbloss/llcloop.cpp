@@ -190,28 +190,6 @@ void read_run(RunSource& source, const double& t1, Points& points, std::int64_t&
 
 }  // namespace
 
-void PointTables::store(const SignalLine& point) {
-  tim.push_back(point[0]);
-  vm.push_back(point[1 + v_sw]);
-  vdhi.push_back(point[1 + v_bus]);
-  aid1.push_back(point[1 + i_lo]);
-  aid2.push_back(point[1 + i_hi]);
-  vload.push_back(point[1 + v_load]);
-  aiload.push_back(point[1 + i_load]);
-}
-
-SignalLine PointTables::point(std::size_t i) const {
-  SignalLine p{};
-  p[0] = tim[i];
-  p[1 + v_sw] = vm[i];
-  p[1 + v_bus] = vdhi[i];
-  p[1 + v_load] = vload[i];
-  p[1 + i_lo] = aid1[i];
-  p[1 + i_hi] = aid2[i];
-  p[1 + i_load] = aiload[i];
-  return p;
-}
-
 void chk_col(std::string_view lin168, std::int32_t& ic_vm, std::int32_t& ic_vdhi, std::int32_t& ic_vload,
              std::int32_t& ic_id1, std::int32_t& ic_id2, std::int32_t& ic_iload, const std::int32_t& width) {
   freefmt::ActiveRoutine scope{"chk_col", "llcloop"};

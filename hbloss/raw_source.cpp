@@ -4,6 +4,7 @@
 
 #include "freefmt/files.h"
 #include "freefmt/run_end.h"
+#include "hbloss/file_units.h"
 #include "hbloss/console_line.h"
 #include "hbloss/heading.h"
 #include "hbloss/step_log.h"

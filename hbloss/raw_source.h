@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hbloss/labels.h"
-#include "hbloss/llcloop.h"
+#include "hbloss/columns.h"
 #include "hbloss/raw_runs.h"
 #include "hbloss/run_source.h"
 

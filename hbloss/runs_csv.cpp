@@ -6,6 +6,7 @@
 
 #include "freefmt/files.h"
 #include "freefmt/run_end.h"
+#include "hbloss/file_units.h"
 #include "freefmt/write.h"
 
 namespace hbloss {

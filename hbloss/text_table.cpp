@@ -6,6 +6,7 @@
 #include "freefmt/blocks.h"
 #include "freefmt/files.h"
 #include "freefmt/run_end.h"
+#include "hbloss/file_units.h"
 
 namespace hbloss {
 namespace {

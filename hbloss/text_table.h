@@ -10,7 +10,7 @@
 #include "freefmt/read.h"
 #include "hbloss/heading.h"
 #include "hbloss/labels.h"
-#include "hbloss/llcloop.h"
+#include "hbloss/columns.h"
 #include "hbloss/run_source.h"
 
 namespace hbloss {
