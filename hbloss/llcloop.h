@@ -49,6 +49,13 @@ void read_table(RunSource& source, const double& t1, StreamedAverage& points, st
 // fewer than two points the run ends in `locate`.
 Results average_power(const PointTables& points, const double& t1);
 
+// A table without steps gets the report of the whole table (with fewer than
+// two points the run ends in `locate`). In a stepped table each run's block
+// is its step line (none for the rows before the first step) and its report,
+// or a line saying it has none; after the last block the runs are written to
+// `<data_file_name>.runs.csv`. Returns whether every run had a report.
+bool report_runs(RunSource& source, const double& t1, std::string_view data_file_name);
+
 // The six report lines.
 void print_report(const Results& results);
 

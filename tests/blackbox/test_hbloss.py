@@ -476,7 +476,7 @@ class FailureReports(HblossTest):
         # The routines active at the failure, innermost first.
         in_control_file = ("read_control_file llcloop", "llcloop          llcloop")
         opening_table = ("TextTable        text_table", "llcloop          llcloop")
-        in_table = ("next_line        text_table", "read_table       llcloop", "report_runs      runs",
+        in_table = ("next_line        text_table", "read_table       llcloop", "report_runs      llcloop",
                     "llcloop          llcloop")
         cases = [
             # (name, files, report, message, unit, file named, diagnosis, routines,

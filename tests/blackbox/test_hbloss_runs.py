@@ -25,8 +25,8 @@ NO_REPORT = " No report for this run: fewer than two points from the start time 
 # the runs' CSV file is written.
 HBLOSS_RUN = ("hbloss           llcloop          llcloop",)
 IN_TABLE = ("hbloss           next_line        text_table", "hbloss           read_table       llcloop",
-            "hbloss           report_runs      runs") + HBLOSS_RUN
-IN_CSV = ("hbloss           write_runs_csv   runs_csv", "hbloss           report_runs      runs") + HBLOSS_RUN
+            "hbloss           report_runs      llcloop") + HBLOSS_RUN
+IN_CSV = ("hbloss           write_runs_csv   runs_csv", "hbloss           report_runs      llcloop") + HBLOSS_RUN
 MESSAGES = {30: "open failure", 38: "error during write", 59: "free-format I/O syntax error",
             64: "input conversion error"}
 

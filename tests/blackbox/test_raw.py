@@ -28,8 +28,8 @@ ROWS = [
 # or in a later plot's header is held until the rows of that run are read, or
 # until the run after the last good one is asked for.
 OPENING = ("hbloss           raw_runs         raw_runs",) + HBLOSS_RUN
-NEXT_RUN = ("hbloss           report_runs      runs",) + HBLOSS_RUN
-READING_ROWS = ("hbloss           read_table       llcloop", "hbloss           report_runs      runs") + HBLOSS_RUN
+NEXT_RUN = ("hbloss           report_runs      llcloop",) + HBLOSS_RUN
+READING_ROWS = ("hbloss           read_table       llcloop", "hbloss           report_runs      llcloop") + HBLOSS_RUN
 MESSAGES = {24: "end-of-file during read", 39: "error during read", 59: "free-format I/O syntax error",
             64: "input conversion error"}
 NOTE = " Note: {} holds compressed waveforms; for exact losses simulate with .options plotwinsize=0"
