@@ -10,6 +10,7 @@
 #include "freefmt/files.h"
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
+#include "freefmt/text.h"
 #include "freefmt/write.h"
 #include "hbloss/labels.h"
 #include "hbloss/console_line.h"
@@ -26,12 +27,6 @@ using freefmt::console_input;
 using freefmt::console_output;
 
 std::string_view whole(const Text68& text) { return {text.data(), text.size()}; }
-
-std::string_view without_blanks(std::string_view name) {
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return name;
-}
 
 // Blank in its first 168 characters, the width of the labels line today.
 bool all_blank(std::string_view line) {
@@ -453,7 +448,7 @@ void llcloop() {
 
   // The simulator's raw file is read as it stands; anything else is a text
   // export.
-  const std::string_view data_file_name = without_blanks(whole(data_file));
+  const std::string_view data_file_name = freefmt::without_blanks(whole(data_file));
   freefmt::open_file(data_unit, whole(data_file));
   bool every_run_reported = true;
   if (RawRuns::starts_raw(data_unit)) {

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "freefmt/text.h"
 #include "hbloss/text_encoding.h"
 
 namespace hbloss {
@@ -28,7 +29,7 @@ std::optional<std::int64_t> count_of(std::string_view text) {
 
 bool contains_ignoring_case(std::string_view text, std::string_view word) {
   for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    if (same_ignoring_case(text.substr(i, word.size()), word)) return true;
+    if (freefmt::equals_ignoring_case(text.substr(i, word.size()), word)) return true;
   }
   return false;
 }

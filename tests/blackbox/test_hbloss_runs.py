@@ -245,7 +245,7 @@ class NamedTraces(HblossTest):
         rows = [(0.0, 10.0, 48.0, 20.0, 1.0, 2.0, 4.0), (1.0, 12.0, 48.0, 21.0, 1.5, 2.5, 4.5),
                 (2.0, 11.0, 48.0, 19.0, 1.0, 2.0, 3.5), (3.0, 11.0, 48.0, 19.0, 1.0, 2.0, 3.5)]
         nan, inf = math.nan, math.inf
-        cases = [("-1.#IND00e+000", nan), ("1.#QNAN0e+000", nan), ("1.#INF00e+000", inf),
+        cases = [("-1.#IND00e+000", nan), ("1.#QNAN0e+000", nan), ("-1.#QNAN0e+000", nan), ("1.#INF00e+000", inf),
                  ("-1.#INF00e+000", -inf), ("-nan(ind)", nan)]
         for spelling, value in cases:
             # In the load current of the last point, so that only the load power and percentage change.
