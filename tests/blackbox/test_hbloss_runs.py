@@ -13,7 +13,8 @@ import unittest
 from pathlib import Path
 
 from harness import TRACEBACK_HEADING, failure_report, records, skip_under_wine
-from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control, real_field, ref_points, ref_results, report
+from reference import ref_points, ref_results, report
+from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control
 
 NAMED_LABELS = "time V_sw=V(nsw) V_bus=V(nbus) V_load=V(nout) I_lo=Ix(U2:D) I_hi=Ix(U1:D) I_load=-I(Rload)"
 # The seven columns in the order of a mapped line: time, V_sw, V_bus, V_load, I_lo, I_hi, I_load.

@@ -10,8 +10,8 @@ import threading
 
 import rawfiles as rf
 from harness import TRACEBACK_HEADING, failure_report, records, skip_under_wine
-from test_hbloss import (BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control, ref_points,
-                         ref_results, report)
+from reference import ref_points, ref_results, report
+from test_hbloss import BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control
 from test_hbloss_runs import HBLOSS_RUN, NO_REPORT, rows_of
 
 NAMES = ["time", "V(sw)", "V(bus)", "V(out)", "Ix(U2:D)", "Ix(U1:D)", "I(Rload)"]
