@@ -325,12 +325,8 @@ bool simulator_spelling(std::string_view value, double& x) {
     std::string_view text;
     double value;
   };
-  static constexpr Spelled spellings[] = {{"-1.#IND00e+000", nan},
-                                          {"1.#QNAN0e+000", nan},
-                                          {"-1.#QNAN0e+000", nan},
-                                          {"1.#INF00e+000", inf},
-                                          {"-1.#INF00e+000", -inf},
-                                          {"-nan(ind)", nan}};
+  static constexpr Spelled spellings[] = {{"-1.#IND00e+000", nan}, {"1.#QNAN0e+000", nan},   {"-1.#QNAN0e+000", nan},
+                                          {"1.#INF00e+000", inf},  {"-1.#INF00e+000", -inf}, {"-nan(ind)", nan}};
   for (const Spelled& s : spellings) {
     if (value == s.text) {
       x = s.value;

@@ -31,8 +31,8 @@ namespace {
 
 using fuzz::finding;
 using fuzz::RunEnded;
-using hbloss::SignalLine;
 using hbloss::RawRuns;
+using hbloss::SignalLine;
 
 constexpr int unit = 192;
 constexpr std::size_t max_rows = 200'000;  // rows looked at per input: enough, and keeps each input fast

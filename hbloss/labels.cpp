@@ -19,7 +19,8 @@ TraceNames find_trace_names(std::string_view line) {
     for (std::size_t s = 0; s < signal_count; ++s) {
       const std::string_view l = signal_labels[s];
       const std::size_t after = word + l.size();
-      if (line.substr(word, l.size()) == l && (after == line.size() || freefmt::is_blank(line[after]) || line[after] == '=')) {
+      if (line.substr(word, l.size()) == l &&
+          (after == line.size() || freefmt::is_blank(line[after]) || line[after] == '=')) {
         label = s;
         break;
       }

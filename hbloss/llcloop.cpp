@@ -12,8 +12,8 @@
 #include "freefmt/run_end.h"
 #include "freefmt/text.h"
 #include "freefmt/write.h"
-#include "hbloss/labels.h"
 #include "hbloss/console_line.h"
+#include "hbloss/labels.h"
 #include "hbloss/raw_source.h"
 #include "hbloss/runs_csv.h"
 #include "hbloss/text_table.h"
@@ -405,7 +405,6 @@ bool report_runs(RunSource& source, const double& t1, std::string_view data_file
   console_line("Runs written to " + csv_name);
   return every_run_reported;
 }
-
 
 void print_report(const Results& results) {
   freefmt::ActiveRoutine scope{"print_report", "llcloop"};

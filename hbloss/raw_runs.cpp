@@ -10,8 +10,8 @@
 #include "freefmt/files.h"
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
-#include "freefmt/write.h"
 #include "freefmt/text.h"
+#include "freefmt/write.h"
 #include "hbloss/raw_text.h"
 #include "hbloss/text_encoding.h"
 

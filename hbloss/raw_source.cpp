@@ -5,17 +5,17 @@
 
 #include "freefmt/files.h"
 #include "freefmt/run_end.h"
-#include "hbloss/file_units.h"
 #include "hbloss/console_line.h"
-#include "hbloss/trace_match.h"
+#include "hbloss/file_units.h"
 #include "hbloss/step_log.h"
+#include "hbloss/trace_match.h"
 
 namespace hbloss {
 namespace {
 
 // The variable of each signal's trace name, or the two of a V(a,b).
 RowSources row_sources_by_name(const std::vector<std::string>& variables, const TraceNames& names,
-                           std::string_view shown_name) {
+                               std::string_view shown_name) {
   const SignalSources by_name = sources_by_name(variables, names);
   check_names_held(variables, "the variables of " + std::string(shown_name), names, by_name);
   RowSources sources;

@@ -8,7 +8,6 @@
 #include "freefmt/read.h"
 #include "freefmt/text.h"
 
-
 namespace hbloss {
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "freefmt/files.h"
 #include "freefmt/run_end.h"
-#include "hbloss/file_units.h"
 #include "freefmt/write.h"
+#include "hbloss/file_units.h"
 
 namespace hbloss {
 namespace {

@@ -4,7 +4,6 @@
 
 #include "freefmt/text.h"
 
-
 namespace hbloss {
 
 StepLine parse_step_line(std::string_view record) {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "freefmt/read.h"
-#include "hbloss/labels.h"
 #include "hbloss/columns.h"
+#include "hbloss/labels.h"
 #include "hbloss/run_source.h"
 #include "hbloss/trace_match.h"
 
