@@ -21,6 +21,13 @@ inline std::string_view without_blanks(std::string_view text) {
   return text;
 }
 
+// The text without the blanks and TABs before and after it.
+inline std::string_view without_blanks_or_tabs(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // ASCII letters in lower case; every other byte as it is.
 inline char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
