@@ -1,6 +1,6 @@
 // The loss calculator: its driver and the steps the driver runs in order
-// (column identification, reading the simulation table, averaging and the
-// report), and the information text.
+// (column identification, reading a run of the table, averaging, the report
+// and the loop over the table's runs), and the information text.
 #pragma once
 
 #include <cstddef>
