@@ -1,17 +1,22 @@
 #include "hbloss/llcloop.h"
 
 #include <algorithm>
+#include <bit>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "freefmt/files.h"
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
+#include "freefmt/text.h"
 #include "freefmt/write.h"
 #include "hbloss/console_line.h"
 #include "hbloss/labels.h"
+#include "hbloss/periods_csv.h"
 #include "hbloss/raw_source.h"
-#include "hbloss/runs.h"
+#include "hbloss/runs_csv.h"
 #include "hbloss/text_table.h"
 #include "hbloss/util.h"
 
@@ -23,12 +28,6 @@ using freefmt::console_input;
 using freefmt::console_output;
 
 std::string_view whole(const Text68& text) { return {text.data(), text.size()}; }
-
-std::string_view without_blanks(std::string_view name) {
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return name;
-}
 
 // Blank in its first 168 characters, the width of the labels line today.
 bool all_blank(std::string_view line) {
@@ -219,28 +218,6 @@ void read_run(RunSource& source, const double& t1, Points& points, std::int64_t&
 
 }  // namespace
 
-void PointTables::store(const SignalLine& point) {
-  tim.push_back(point[0]);
-  vm.push_back(point[1 + v_sw]);
-  vdhi.push_back(point[1 + v_bus]);
-  aid1.push_back(point[1 + i_lo]);
-  aid2.push_back(point[1 + i_hi]);
-  vload.push_back(point[1 + v_load]);
-  aiload.push_back(point[1 + i_load]);
-}
-
-SignalLine PointTables::point(std::size_t i) const {
-  SignalLine p{};
-  p[0] = tim[i];
-  p[1 + v_sw] = vm[i];
-  p[1 + v_bus] = vdhi[i];
-  p[1 + v_load] = vload[i];
-  p[1 + i_lo] = aid1[i];
-  p[1 + i_hi] = aid2[i];
-  p[1 + i_load] = aiload[i];
-  return p;
-}
-
 void chk_col(std::string_view lin168, std::int32_t& ic_vm, std::int32_t& ic_vdhi, std::int32_t& ic_vload,
              std::int32_t& ic_id1, std::int32_t& ic_id2, std::int32_t& ic_iload, const std::int32_t& width) {
   freefmt::ActiveRoutine scope{"chk_col", "llcloop"};
@@ -389,6 +366,266 @@ Results average_power(const PointTables& points, const double& t1) {
   return results_of(sums);
 }
 
+namespace {
+
+struct RunAverage {
+  std::int64_t lines = 0;          // data lines of the run
+  std::optional<Results> results;  // with two points or more
+  double last_bus_voltage = 0.0;
+};
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// A run read once into point tables (from a source that cannot read it
+// again). In a table without steps, fewer than two points end the run in
+// `locate`.
+RunAverage average_stored(RunSource& source, const double& t1) {
+  RunAverage run;
+  PointTables points;
+  read_table(source, t1, points, run.lines);
+  if (points.size() >= 2 || !source.stepped()) {
+    run.results = average_power(points, t1);
+    run.last_bus_voltage = points.vdhi[points.size() - 1];
+  }
+  return run;
+}
+
+// A run summed as it is read, with no point kept. The high-side sum needs
+// the bus voltage of the last point from the first step on: it is summed with
+// a guess, and only when the run's last point says otherwise is the run read
+// again with the right one.
+RunAverage average_streamed(RunSource& source, const double& t1, const double& guess) {
+  RunAverage run;
+  StreamedAverage sums(t1, guess);
+  read_table(source, t1, sums, run.lines);
+  if (sums.size() >= 2 && !same_bits(sums.last_bus_voltage(), guess)) {
+    source.replay_run();
+    StreamedAverage again(t1, sums.last_bus_voltage());
+    read_table(source, t1, again, run.lines);
+    sums = again;
+  }
+  if (sums.size() >= 2) {
+    run.results = sums.results();
+    run.last_bus_voltage = sums.last_bus_voltage();
+  } else if (!source.stepped()) {
+    // The three lines of `locate` for a table too short, as with tables.
+    std::int32_t np1 = 0;
+    locate(PointTable{}, static_cast<std::int32_t>(sums.size()), t1, np1, locate_source_driver);
+  }
+  return run;
+}
+
+// What a pass over a run assumes before it has seen the run's points.
+struct WindowGuess {
+  double vhi = 0.0;         // the bus voltage at the window's end
+  double window_end = 0.0;  // s
+};
+
+// A run averaged over the window the command line asks for.
+struct MeasuredRun {
+  std::int64_t lines = 0;
+  std::size_t points = 0;            // stored from t1 on
+  bool starts_before_first = false;  // the periods reach before point 1
+  std::optional<Figures> figures;    // with a report
+  double window_start = 0.0;
+  double window_end = 0.0;
+  bool ends_before_end = false;  // the run ends before the end time
+  std::vector<PeriodFigures> periods;
+  WindowGuess found;  // what the run proved: the next run's guess
+};
+
+WindowPlan plan_of(const double& t1, const Measurements& m, const WindowGuess& guess) {
+  WindowPlan plan;
+  plan.start_at_t1 = !m.periods;
+  plan.start = m.periods ? guess.window_end - m.span() : t1;
+  plan.start_tolerance = m.periods ? 1e-9 * m.span() : 0.0;
+  plan.end = m.end;
+  plan.window_end = guess.window_end;
+  plan.vhi = guess.vhi;
+  plan.currents = m.currents;
+  plan.period_frequency = m.per_period;
+  return plan;
+}
+
+// What a pass found out: the bus voltage at the window's end (at the end
+// time, or the last point's) and the window's end.
+WindowGuess proven(const WindowSums& sums) {
+  return {sums.reached_end() ? sums.end_bus_voltage() : sums.last_point()[1 + v_bus], sums.window_end()};
+}
+
+// Whether the pass assumed what it found: then its sums stand. The window's
+// end counts only where the start or the periods hang on it.
+bool holds(const WindowGuess& assumed, const WindowGuess& found, const Measurements& m) {
+  if (!same_bits(assumed.vhi, found.vhi)) return false;
+  return !(m.periods || m.per_period) || same_bits(assumed.window_end, found.window_end);
+}
+
+WindowSums pass_over_points(const PointTables& points, const double& t1, const Measurements& m,
+                            const WindowGuess& guess) {
+  WindowSums sums(plan_of(t1, m, guess));
+  for (std::size_t k = 0; k < points.size(); ++k) sums.store(points.point(k));
+  return sums;
+}
+
+// A guess proven wrong can be wrong again only where the times go back: a
+// third pass is the last.
+constexpr int passes_at_most = 3;
+
+// Reads the current run and sums it over the window `m` asks for: as it is
+// read when the run can be read again (a second pass when the guess proves
+// wrong), else from its stored points, which give the guess. The guess of
+// the run before is the likeliest for a sweep's runs; a raw file tells the
+// run's last point before its lines.
+MeasuredRun measure_run(RunSource& source, const double& t1, const Measurements& m, WindowGuess& guess) {
+  if (const std::optional<double> time = source.run_end_time()) {
+    guess.window_end = (m.end && *time >= *m.end) ? *m.end : *time;
+    if (const std::optional<double> bus = source.run_bus_voltage(); bus && !m.end) guess.vhi = *bus;
+  }
+  MeasuredRun run;
+  WindowGuess assumed = guess;
+  std::optional<WindowSums> sums;
+  if (source.can_replay()) {
+    sums.emplace(plan_of(t1, m, assumed));
+    read_table(source, t1, m.end, *sums, run.lines);
+    for (int pass = 1; pass < passes_at_most && sums->size() >= 2 && !holds(assumed, proven(*sums), m); ++pass) {
+      assumed = proven(*sums);
+      source.replay_run();
+      sums.emplace(plan_of(t1, m, assumed));
+      read_table(source, t1, m.end, *sums, run.lines);
+    }
+  } else {
+    PointTables points;
+    read_table(source, t1, m.end, points, run.lines);
+    if (points.size() > 0) assumed = {points.vdhi[points.size() - 1], points.tim[points.size() - 1]};
+    sums = pass_over_points(points, t1, m, assumed);
+    for (int pass = 1; pass < passes_at_most && sums->size() >= 2 && !holds(assumed, proven(*sums), m); ++pass) {
+      assumed = proven(*sums);
+      sums = pass_over_points(points, t1, m, assumed);
+    }
+  }
+
+  run.points = sums->size();
+  if (run.points < 2) return run;
+  guess = proven(*sums);
+  if (sums->starts_before_first()) {
+    run.starts_before_first = true;
+    return run;
+  }
+  run.figures = figures_of(sums->sums());
+  run.window_start = sums->window_start();
+  run.window_end = sums->window_end();
+  run.ends_before_end = m.end && !sums->reached_end();
+  for (const PeriodSums& period : sums->periods()) {
+    run.periods.push_back({period.start, period.end, figures_of(period.sums)});
+  }
+  return run;
+}
+
+constexpr std::string_view no_report = "No report for this run: fewer than two points from the start time on";
+
+// A run's block after its step line: its report, or the line that says why
+// it has none.
+void print_block(const MeasuredRun& run, const Measurements& asked) {
+  if (run.starts_before_first) {
+    console_line("No report for this run: the " + std::to_string(*asked.periods) +
+                 " periods reach before the start time");
+  } else if (!run.figures) {
+    console_line(no_report);
+  } else {
+    if (run.ends_before_end) {
+      console_line("Note: the run ends at" + report_field(run.window_end) + " s, before the end time" +
+                   report_field(*asked.end) + " s");
+    }
+    print_report(*run.figures, asked);
+  }
+}
+
+void add_periods(std::vector<PeriodRow>& rows, const MeasuredRun& run, const std::size_t& run_number) {
+  for (std::size_t k = 0; k < run.periods.size(); ++k) rows.push_back({run_number, k + 1, run.periods[k]});
+}
+
+void write_periods(std::string_view data_file_name, std::span<const PeriodRow> rows, const Measurements& asked) {
+  const std::string csv_name = std::string(data_file_name) + ".periods.csv";
+  write_periods_csv(csv_name, rows, asked);
+  console_line("Periods written to " + csv_name);
+}
+
+// The runs as report_runs takes them, averaged as the command line asks.
+bool report_measured_runs(RunSource& source, const double& t1, std::string_view data_file_name,
+                          const Measurements& asked) {
+  std::vector<RunRow> rows;
+  std::vector<PeriodRow> periods;
+  bool every_run_reported = true;
+  std::optional<StepLine> step;
+  WindowGuess guess{source.bus_voltage_hint().value_or(0.0), source.time_hint().value_or(0.0)};
+  if (asked.end && guess.window_end >= *asked.end) guess.window_end = *asked.end;
+  while (source.next_run(step)) {
+    const MeasuredRun run = measure_run(source, t1, asked, guess);
+    if (!source.stepped()) {
+      // The whole table, without steps: too few points end in `locate`.
+      if (run.points < 2) {
+        std::int32_t np1 = 0;
+        locate(PointTable{}, static_cast<std::int32_t>(run.points), t1, np1, locate_source_driver);
+      }
+      print_block(run, asked);
+      add_periods(periods, run, 1);
+      if (asked.per_period) write_periods(data_file_name, periods, asked);
+      return run.figures.has_value();
+    }
+    if (!step && run.lines == 0) continue;  // no rows before the first step line
+    if (step) console_line(step->text);
+    print_block(run, asked);
+    if (!run.figures) every_run_reported = false;
+    add_periods(periods, run, rows.size() + 1);
+    rows.push_back({step ? std::move(step->parameters) : std::vector<StepParameter>{}, run.figures, run.window_start,
+                    run.window_end});
+  }
+  const std::string csv_name = std::string(data_file_name) + ".runs.csv";
+  write_runs_csv(csv_name, rows, asked);
+  console_line("Runs written to " + csv_name);
+  if (asked.per_period) write_periods(data_file_name, periods, asked);
+  return every_run_reported;
+}
+
+}  // namespace
+
+bool report_runs(RunSource& source, const double& t1, std::string_view data_file_name, const Measurements& asked) {
+  freefmt::ActiveRoutine scope{"report_runs", "llcloop"};
+  if (asked.any()) return report_measured_runs(source, t1, data_file_name, asked);
+  std::vector<RunRow> rows;
+  bool every_run_reported = true;
+  std::optional<StepLine> step;
+  const std::optional<double> hint = source.bus_voltage_hint();
+  double guess = hint.value_or(0.0);
+  while (source.next_run(step)) {
+    if (const std::optional<double> known = source.run_bus_voltage()) guess = *known;
+    // A run's points, if kept at all, are let go once it is averaged.
+    const RunAverage run = source.can_replay() ? average_streamed(source, t1, guess) : average_stored(source, t1);
+    if (!hint && run.results) guess = run.last_bus_voltage;
+    const std::optional<Results>& results = run.results;
+    if (!source.stepped()) {
+      // The whole table, without steps: as it always was.
+      print_report(*results);
+      return true;
+    }
+    if (!step && run.lines == 0) continue;  // no rows before the first step line
+    if (step) console_line(step->text);
+    if (results) {
+      print_report(*results);
+    } else {
+      console_line(no_report);
+      every_run_reported = false;
+    }
+    std::optional<Figures> figures;
+    if (results) figures = Figures{*results, 0.0, {}};
+    rows.push_back({step ? std::move(step->parameters) : std::vector<StepParameter>{}, figures});
+  }
+  const std::string csv_name = std::string(data_file_name) + ".runs.csv";
+  write_runs_csv(csv_name, rows, Measurements{});
+  console_line("Runs written to " + csv_name);
+  return every_run_reported;
+}
+
 void print_report(const Results& results) { print_report(Figures{results, 0.0, {}}, Measurements{}); }
 
 void print_report(const Figures& figures, const Measurements& asked) {
@@ -452,7 +689,7 @@ void llcloop(const Measurements& asked) {
 
   // The simulator's raw file is read as it stands; anything else is a text
   // export.
-  const std::string_view data_file_name = without_blanks(whole(data_file));
+  const std::string_view data_file_name = freefmt::without_blanks(whole(data_file));
   freefmt::open_file(data_unit, whole(data_file));
   bool every_run_reported = true;
   if (RawRuns::starts_raw(data_unit)) {

@@ -5,7 +5,7 @@
 #include "freefmt/files.h"
 #include "freefmt/run_end.h"
 #include "freefmt/write.h"
-#include "hbloss/llcloop.h"
+#include "hbloss/file_units.h"
 #include "hbloss/runs_csv.h"
 
 namespace hbloss {

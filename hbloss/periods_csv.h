@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "hbloss/measured_run.h"
 #include "hbloss/measurements.h"
+#include "hbloss/results.h"
 
 namespace hbloss {
 

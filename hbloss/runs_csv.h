@@ -8,10 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "hbloss/llcloop.h"
 #include "hbloss/measurements.h"
+#include "hbloss/results.h"
 #include "hbloss/step_line.h"
-#include "hbloss/window_sums.h"
 
 namespace hbloss {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "hbloss/power_sums.h"
+#include "hbloss/results.h"
 
 namespace hbloss {
 
@@ -33,19 +34,7 @@ struct StepSums {
   std::array<CurrentSums, 3> currents;
 };
 
-struct CurrentFigures {
-  double mean;
-  double rms;
-  double peak;
-};
-
-// What a window or a period gives.
-struct Figures {
-  Results results;
-  double efficiency;  // percent
-  std::array<CurrentFigures, 3> currents;
-};
-
+// The figures of the steps summed.
 Figures figures_of(const StepSums& sums);
 
 struct PeriodSums {

@@ -1,7 +1,7 @@
 """Reference of the measurements the command line asks for (--end, --periods
 with --frequency, --currents, --efficiency, --per-period), in Python's IEEE
 doubles in the program's operation order, from the stored points that
-test_hbloss.ref_points gives: (t, vm, vdhi, vload, aid1, aid2, aiload).
+reference.ref_points gives: (t, vm, vdhi, vload, aid1, aid2, aiload).
 
 The window is laid out first as a list of steps, each a pair of ends on the
 line through two stored points, and then summed; the periods cut those steps
@@ -11,7 +11,7 @@ again at their boundaries. For tables whose times go up.
 import math
 
 from harness import records
-from test_hbloss import div, real_field
+from reference import div, real_field
 from test_hbloss_runs import shortest
 
 T, VM, VDHI, VLOAD, AID1, AID2, AILOAD = range(7)

@@ -13,8 +13,8 @@ import unittest
 import rawfiles as rf
 from harness import records, skip_under_wine
 from measure_reference import Asked, block, figure_fields, figure_headings, measure, periods_csv
-from test_hbloss import (BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control, real_field, ref_points,
-                         ref_results, report, table)
+from reference import real_field, ref_points, ref_results, report
+from test_hbloss import BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control, table
 from test_hbloss_runs import NAMED_LABELS, NO_REPORT, Run, rows_of, shortest, stepped_table
 
 # Each option alone, and together.
