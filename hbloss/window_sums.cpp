@@ -71,13 +71,6 @@ void add_step_sums(StepSums& sums, const SignalLine& a, const SignalLine& b, con
   add_terms(sums, terms_of(a, b, vhi, currents), b, currents);
 }
 
-// The values at t on the line through p and q, with t as their time.
-SignalLine on_line(const SignalLine& p, const SignalLine& q, const double& t) {
-  SignalLine at = values_at(p, q, t);
-  at[0] = t;
-  return at;
-}
-
 }  // namespace
 
 Figures figures_of(const StepSums& sums) {
@@ -107,7 +100,7 @@ void WindowSums::store(const SignalLine& point) {
       // comes before point 2: the window is then that one step).
       begin_window(values_at(previous_, point, plan_.start));
       if (plan_.end && previous_[0] >= *plan_.end) {
-        const SignalLine e = previous_[0] == *plan_.end ? previous_ : on_line(previous_, point, *plan_.end);
+        const SignalLine e = previous_[0] == *plan_.end ? previous_ : values_at(previous_, point, *plan_.end);
         add(e, previous_, point);
         reached_end_ = true;
         end_bus_ = e[1 + v_bus];
@@ -130,7 +123,7 @@ void WindowSums::store(const SignalLine& point) {
         begin_window(point);
       } else {
         phase_ = Phase::window;
-        begin_window(on_line(previous_, point, plan_.start));
+        begin_window(values_at(previous_, point, plan_.start));
         step(previous_, point);
       }
       break;
@@ -159,7 +152,7 @@ void WindowSums::begin_window(const SignalLine& a) {
 // it ends the window when q is at or after the end time.
 void WindowSums::step(const SignalLine& p, const SignalLine& q) {
   if (plan_.end && q[0] >= *plan_.end) {
-    const SignalLine e = q[0] == *plan_.end ? q : on_line(p, q, *plan_.end);
+    const SignalLine e = q[0] == *plan_.end ? q : values_at(p, q, *plan_.end);
     add(e, p, q);
     reached_end_ = true;
     end_bus_ = e[1 + v_bus];
@@ -176,7 +169,6 @@ void WindowSums::add(const SignalLine& b, const SignalLine& p, const SignalLine&
     if (boundary_ > b[0]) {
       // The period being summed holds the whole step.
       add_terms(period_sums_, terms, b, plan_.currents);
-      period_from_ = b;
     } else {
       cut(b, p, q);
     }
@@ -187,23 +179,22 @@ void WindowSums::add(const SignalLine& b, const SignalLine& p, const SignalLine&
 // The part of the step up to b that each period holds: a boundary on b
 // takes b's values, one before it those on the line through p and q.
 void WindowSums::cut(const SignalLine& b, const SignalLine& p, const SignalLine& q) {
+  // A period's part begins where the step does, or at the boundary before.
+  SignalLine from = from_;
   bool ends_on_b = false;
   while (cutting_ && boundary_ <= b[0]) {
     ends_on_b = boundary_ == b[0];
-    const SignalLine x = ends_on_b ? b : on_line(p, q, boundary_);
-    add_step_sums(period_sums_, period_from_, x, plan_.vhi, plan_.currents);
+    const SignalLine x = ends_on_b ? b : values_at(p, q, boundary_);
+    add_step_sums(period_sums_, from, x, plan_.vhi, plan_.currents);
     periods_.push_back({period_start_, boundary_, period_sums_});
     begin_period(x);
+    from = x;
     next_boundary();
   }
-  if (cutting_ && !ends_on_b) {
-    add_step_sums(period_sums_, period_from_, b, plan_.vhi, plan_.currents);
-    period_from_ = b;
-  }
+  if (cutting_ && !ends_on_b) add_step_sums(period_sums_, from, b, plan_.vhi, plan_.currents);
 }
 
 void WindowSums::begin_period(const SignalLine& a) {
-  period_from_ = a;
   period_start_ = a[0];
   period_sums_ = {};
   if (plan_.currents) add_peaks(period_sums_, a);

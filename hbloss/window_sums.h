@@ -110,7 +110,6 @@ class WindowSums {
   double snap_ = 0.0;      // a boundary this close to the window's end is its end
   double period_start_ = 0.0;
   std::size_t boundaries_ = 0;
-  SignalLine period_from_{};
   StepSums period_sums_;
   std::vector<PeriodSums> periods_;
 };
