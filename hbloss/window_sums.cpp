@@ -100,11 +100,7 @@ void WindowSums::store(const SignalLine& point) {
       // comes before point 2: the window is then that one step).
       begin_window(values_at(previous_, point, plan_.start));
       if (plan_.end && previous_[0] >= *plan_.end) {
-        const SignalLine e = previous_[0] == *plan_.end ? previous_ : values_at(previous_, point, *plan_.end);
-        add(e, previous_, point);
-        reached_end_ = true;
-        end_bus_ = e[1 + v_bus];
-        phase_ = Phase::done;
+        end_window(previous_, previous_, point);
       } else {
         phase_ = Phase::window;
         step(previous_, point);
@@ -152,14 +148,20 @@ void WindowSums::begin_window(const SignalLine& a) {
 // it ends the window when q is at or after the end time.
 void WindowSums::step(const SignalLine& p, const SignalLine& q) {
   if (plan_.end && q[0] >= *plan_.end) {
-    const SignalLine e = q[0] == *plan_.end ? q : values_at(p, q, *plan_.end);
-    add(e, p, q);
-    reached_end_ = true;
-    end_bus_ = e[1 + v_bus];
-    phase_ = Phase::done;
-    return;
+    end_window(q, p, q);
+  } else {
+    add(q, p, q);
   }
-  add(q, p, q);
+}
+
+// The last step, to the end time: at `first_after`, the first point at or
+// after it, when that is its time, else on the line through p and q.
+void WindowSums::end_window(const SignalLine& first_after, const SignalLine& p, const SignalLine& q) {
+  const SignalLine e = first_after[0] == *plan_.end ? first_after : values_at(p, q, *plan_.end);
+  add(e, p, q);
+  reached_end_ = true;
+  end_bus_ = e[1 + v_bus];
+  phase_ = Phase::done;
 }
 
 void WindowSums::add(const SignalLine& b, const SignalLine& p, const SignalLine& q) {

@@ -88,6 +88,7 @@ class WindowSums {
 
   void begin_window(const SignalLine& a);
   void step(const SignalLine& p, const SignalLine& q);
+  void end_window(const SignalLine& first_after, const SignalLine& p, const SignalLine& q);
   void add(const SignalLine& b, const SignalLine& p, const SignalLine& q);
   void cut(const SignalLine& b, const SignalLine& p, const SignalLine& q);
   void begin_period(const SignalLine& a);
@@ -105,7 +106,6 @@ class WindowSums {
   StepSums sums_;
 
   bool cutting_ = false;
-  double period_ = 0.0;    // 1 / frequency
   double boundary_ = 0.0;  // the end of the period being summed
   double snap_ = 0.0;      // a boundary this close to the window's end is its end
   double period_start_ = 0.0;
