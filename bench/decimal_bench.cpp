@@ -75,9 +75,9 @@ const Texts& random_texts() {
 }
 
 void per_value(benchmark::State& state) {
-  state.counters["per_value"] = benchmark::Counter(static_cast<double>(texts_held * passes),
-                                                   benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
+  state.counters["per_value"] =
+      benchmark::Counter(static_cast<double>(texts_held * passes),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 template <const Texts& (*texts)(), class Convert>
@@ -98,9 +98,8 @@ void convert_all(benchmark::State& state, Convert convert) {
 
 template <const Texts& (*texts)()>
 void BM_fast(benchmark::State& state) {
-  convert_all<texts>(state, [](const char* f, const char* l, double& x) {
-    return freefmt::detail::decimal_from_chars(f, l, x);
-  });
+  convert_all<texts>(
+      state, [](const char* f, const char* l, double& x) { return freefmt::detail::decimal_from_chars(f, l, x); });
 }
 
 template <const Texts& (*texts)()>

@@ -50,9 +50,8 @@ std::string shown(const Outcome& o) {
 class Comparison {
  public:
   void check(std::string_view text) {
-    const Outcome fast = outcome(text, [](const char* f, const char* l, double& x) {
-      return freefmt::detail::decimal_from_chars(f, l, x);
-    });
+    const Outcome fast = outcome(
+        text, [](const char* f, const char* l, double& x) { return freefmt::detail::decimal_from_chars(f, l, x); });
     const Outcome reference =
         outcome(text, [](const char* f, const char* l, double& x) { return std::from_chars(f, l, x); });
     ++checked_;
@@ -176,20 +175,74 @@ TEST(DecimalFromChars, EdgesOfTheBounds) {
 
 TEST(DecimalFromChars, TextsHandedOver) {
   Comparison c;
-  for (const char* text :
-       {"0", "-0", "0.0", "-0.000000e+000", "0e999", "-0e-999", "1e-400", "1e400", "-1e400", "1e308", "1.8e308",
-        "2.2250738585072014e-308", "4.9406564584124654e-324", "2.4703282292062327e-324", "1e-320", "+1", "+1.5e3",
-        ".5", "5.", "-.5", "-5.", ".", "-.", "-", "+", "", "e5", ".e5", "1e", "1e+", "1e-", "1E+x", "1.e5", "1.5e+2.5",
-        "inf", "-inf", "INF", "infinity", "-Infinity", "nan", "-nan", "NaN", "nan(123)", "0x1p3", "0x10", "1.0x",
-        "1d5", "1q5", "1.5-3", "  1", "1 ", "-1.#IND00e+000", "1.#QNAN0e+000", "1.#INF00e+000", "00000000000000000001",
-        "1e-0", "1e+0", "1e00000000000000000000022", "1e-00000000000000000022", "1e99999999999999999999",
-        "123456789012345678901234567890e-10", "4.800012e+001\t1.0"}) {
+  for (const char* text : {"0",
+                           "-0",
+                           "0.0",
+                           "-0.000000e+000",
+                           "0e999",
+                           "-0e-999",
+                           "1e-400",
+                           "1e400",
+                           "-1e400",
+                           "1e308",
+                           "1.8e308",
+                           "2.2250738585072014e-308",
+                           "4.9406564584124654e-324",
+                           "2.4703282292062327e-324",
+                           "1e-320",
+                           "+1",
+                           "+1.5e3",
+                           ".5",
+                           "5.",
+                           "-.5",
+                           "-5.",
+                           ".",
+                           "-.",
+                           "-",
+                           "+",
+                           "",
+                           "e5",
+                           ".e5",
+                           "1e",
+                           "1e+",
+                           "1e-",
+                           "1E+x",
+                           "1.e5",
+                           "1.5e+2.5",
+                           "inf",
+                           "-inf",
+                           "INF",
+                           "infinity",
+                           "-Infinity",
+                           "nan",
+                           "-nan",
+                           "NaN",
+                           "nan(123)",
+                           "0x1p3",
+                           "0x10",
+                           "1.0x",
+                           "1d5",
+                           "1q5",
+                           "1.5-3",
+                           "  1",
+                           "1 ",
+                           "-1.#IND00e+000",
+                           "1.#QNAN0e+000",
+                           "1.#INF00e+000",
+                           "00000000000000000001",
+                           "1e-0",
+                           "1e+0",
+                           "1e00000000000000000000022",
+                           "1e-00000000000000000022",
+                           "1e99999999999999999999",
+                           "123456789012345678901234567890e-10",
+                           "4.800012e+001\t1.0"}) {
     c.check_around(text);
   }
   // Subnormals and the smallest normals in the four printings.
-  for (std::uint64_t bits : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{0x000F'FFFF'FFFF'FFFF},
-                             std::uint64_t{0x0010'0000'0000'0000}, std::uint64_t{0x8000'0000'0000'0001},
-                             std::uint64_t{0x7FEF'FFFF'FFFF'FFFF}}) {
+  for (std::uint64_t bits :
+       {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{0x000F'FFFF'FFFF'FFFF}, std::uint64_t{0x0010'0000'0000'0000},
+        std::uint64_t{0x8000'0000'0000'0001}, std::uint64_t{0x7FEF'FFFF'FFFF'FFFF}}) {
     for (const char* format : {"%.17g", "%.15e", "%.6e", "%.16e"}) {
       c.check_around(printed(format, std::bit_cast<double>(bits)));
     }
