@@ -22,22 +22,25 @@ namespace {
 constexpr std::int64_t texts_held = 1'000'000;
 constexpr std::int64_t passes = 100;
 
-// The values as one text, each followed by a tab: where each starts.
+// The values as one text, each followed by a tab, and where each starts.
 struct Texts {
   std::string bytes;
   std::vector<std::size_t> starts;
-  void add(const char* format, double x) {
-    char buf[48];
+  void add(const std::string& text) {
     starts.push_back(bytes.size());
-    bytes.append(buf, static_cast<std::size_t>(std::snprintf(buf, sizeof buf, format, x)));
+    bytes += text;
     bytes.push_back('\t');
   }
 };
 
+std::string printed(const char* format, double x) {
+  char buf[48];
+  return {buf, static_cast<std::size_t>(std::snprintf(buf, sizeof buf, format, x))};
+}
+
 // "d.ddde±XXX" as the export writes it: printf's two-digit exponent widened.
 std::string three_digit_exponent(const char* format, double x) {
-  char buf[48];
-  std::string s(buf, static_cast<std::size_t>(std::snprintf(buf, sizeof buf, format, x)));
+  const std::string s = printed(format, x);
   const std::size_t e = s.find('e');
   return s.size() - e == 4 ? s.substr(0, e + 2) + "0" + s.substr(e + 2) : s;
 }
@@ -48,11 +51,13 @@ const Texts& table_texts() {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> signal(-60.0, 60.0);
     for (std::int64_t i = 0; i < texts_held; ++i) {
-      const double x = i % 7 == 0 ? 4.6e-9 * static_cast<double>(i / 7 + 1) : signal(random);
-      const std::string s = three_digit_exponent(i % 7 == 0 ? "%.15e" : "%.6e", x);
-      t.starts.push_back(t.bytes.size());
-      t.bytes += s;
-      t.bytes.push_back('\t');
+      // Every seventh a time, 4.6 ns after the one before.
+      const std::int64_t line = i / 7 + 1;
+      if (i % 7 == 0) {
+        t.add(three_digit_exponent("%.15e", 4.6e-9 * static_cast<double>(line)));
+      } else {
+        t.add(three_digit_exponent("%.6e", signal(random)));
+      }
     }
     return t;
   }();
@@ -67,7 +72,7 @@ const Texts& random_texts() {
       double x = 0;
       do x = std::bit_cast<double>(random());
       while (!std::isfinite(x));
-      t.add("%.17g", x);
+      t.add(printed("%.17g", x));
     }
     return t;
   }();
