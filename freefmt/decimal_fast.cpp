@@ -11,24 +11,23 @@ using decimal_layout::is_digit;
 using decimal_layout::largest_exact_significand;
 using decimal_layout::scaled;
 
-// 10^19 − 1 < 2^64: at most 19 digits are gathered without overflow.
-constexpr int most_gathered_digits = 19;
-
 // Any plain decimal digits [. digits] [(e|E) [sign] digits] from p, as
 // std::from_chars reads it: an exponent without digits is not part of the
-// number. The end, or null when it is not one or outside the bounds.
+// number. The end, or null when it is not one or outside the bounds. The
+// gathering stops once the significand exceeds 2^53 (more digits only make
+// it larger), so it never overflows: (2^53 · 10 + 9) < 2^64.
 const char* by_digits(const char* p, const char* last, bool negative, double& value) {
   std::uint64_t w = 0;
   int digits = 0;
   int fraction_digits = 0;
   for (; p < last && is_digit(*p); ++p, ++digits) {
-    if (digits == most_gathered_digits) return nullptr;
     w = w * 10 + static_cast<std::uint64_t>(digit(*p));
+    if (w > largest_exact_significand) return nullptr;
   }
   if (p < last && *p == '.') {
     for (++p; p < last && is_digit(*p); ++p, ++digits, ++fraction_digits) {
-      if (digits == most_gathered_digits) return nullptr;
       w = w * 10 + static_cast<std::uint64_t>(digit(*p));
+      if (w > largest_exact_significand) return nullptr;
     }
   }
   if (digits == 0) return nullptr;
@@ -46,7 +45,7 @@ const char* by_digits(const char* p, const char* last, bool negative, double& va
       p = q;
     }
   }
-  return w <= largest_exact_significand && scaled(negative, w, exponent - fraction_digits, value) ? p : nullptr;
+  return scaled(negative, w, exponent - fraction_digits, value) ? p : nullptr;
 }
 
 }  // namespace
