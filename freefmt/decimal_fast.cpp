@@ -18,8 +18,9 @@ using decimal_layout::scaled;
 // it larger), so it never overflows: (2^53 · 10 + 9) < 2^64.
 const char* by_digits(const char* p, const char* last, bool negative, double& value) {
   std::uint64_t w = 0;
-  int digits = 0;
-  int fraction_digits = 0;
+  // Counted wide: leading zeros may be as many as the text is long.
+  std::int64_t digits = 0;
+  std::int64_t fraction_digits = 0;
   for (; p < last && is_digit(*p); ++p, ++digits) {
     w = w * 10 + static_cast<std::uint64_t>(digit(*p));
     if (w > largest_exact_significand) return nullptr;
@@ -31,7 +32,7 @@ const char* by_digits(const char* p, const char* last, bool negative, double& va
     }
   }
   if (digits == 0) return nullptr;
-  int exponent = 0;
+  std::int64_t exponent = 0;
   if (p < last && (*p == 'e' || *p == 'E')) {
     const char* q = p + 1;
     const bool negative_exponent = q < last && *q == '-';

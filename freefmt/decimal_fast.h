@@ -76,7 +76,7 @@ inline bool point_and_six_digits(const char* p, std::uint64_t& value) {
 }
 
 // w × 10^e into `value`, for w at most 2^53, when 10^|e| is an exact double.
-inline bool scaled(bool negative, std::uint64_t w, int e, double& value) {
+inline bool scaled(bool negative, std::uint64_t w, std::int64_t e, double& value) {
   if (e < -largest_exact_power || e > largest_exact_power) return false;
   const double significand = static_cast<double>(w);
   const double x = e < 0 ? significand / exact_powers_of_ten[static_cast<std::size_t>(-e)]
