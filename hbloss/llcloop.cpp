@@ -148,7 +148,9 @@ void store_batch(std::span<const SignalLine> batch, const SignalLine& var0, cons
 // The common case without the storing rule's checks line by line: when every
 // line of the batch is at or after t1, each line after the first is stored in
 // turn (and no line before it: the first is before t1 in no other case).
-void store_batch(std::span<const SignalLine> batch, const SignalLine& var0, const double& t1, StreamedAverage& points) {
+template <class Sums>
+requires requires(Sums& sums, std::span<const SignalLine> lines) { sums.store_all(lines); }
+void store_batch(std::span<const SignalLine> batch, const SignalLine& var0, const double& t1, Sums& points) {
   if (batch.empty()) return;
   store_from_t1(batch[0], var0, t1, points);
   if (std::all_of(batch.begin(), batch.end(), [&](const SignalLine& line) { return line[0] >= t1; })) {

@@ -2,17 +2,15 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace hbloss {
 namespace {
 
+// Once NaN, the peak stays NaN: no comparison with it holds.
 void add_peak(CurrentSums& sums, const double& value) {
-  if (std::isnan(sums.peak)) return;
-  if (std::isnan(value)) {
-    sums.peak = value;
-  } else if (std::fabs(value) > sums.peak) {
-    sums.peak = std::fabs(value);
-  }
+  const double magnitude = std::fabs(value);
+  if (magnitude > sums.peak || std::isnan(magnitude)) sums.peak = magnitude;
 }
 
 void add_peaks(StepSums& sums, const SignalLine& point) {
@@ -131,6 +129,43 @@ void WindowSums::store(const SignalLine& point) {
   }
   if (phase_ == Phase::first) phase_ = Phase::second;
   previous_ = point;
+}
+
+void WindowSums::store_all(std::span<const SignalLine> points) {
+  std::size_t k = 0;
+  while (k < points.size()) {
+    if (phase_ != Phase::window) {
+      store(points[k++]);
+      continue;
+    }
+    // The steps up to the first point at or after the end time or the
+    // period's end, with the sums in locals, which no store of the loop can
+    // reach: they stay in registers.
+    double limit = std::numeric_limits<double>::infinity();
+    if (plan_.end) limit = *plan_.end;
+    if (cutting_ && boundary_ < limit) limit = boundary_;
+    StepSums window = sums_;
+    StepSums period = period_sums_;
+    const bool cutting = cutting_;
+    const bool currents = plan_.currents;
+    const double vhi = plan_.vhi;
+    const SignalLine* from = &from_;
+    const std::size_t first = k;
+    for (; k < points.size() && points[k][0] < limit; ++k) {
+      const StepTerms terms = terms_of(*from, points[k], vhi, currents);
+      add_terms(window, terms, points[k], currents);
+      if (cutting) add_terms(period, terms, points[k], currents);
+      from = &points[k];
+    }
+    sums_ = window;
+    period_sums_ = period;
+    if (k > first) {
+      from_ = *from;
+      previous_ = *from;
+      count_ += k - first;
+    }
+    if (k < points.size()) store(points[k++]);
+  }
 }
 
 void WindowSums::begin_window(const SignalLine& a) {

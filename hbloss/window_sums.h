@@ -67,6 +67,9 @@ class WindowSums {
   explicit WindowSums(const WindowPlan& plan);
 
   void store(const SignalLine& point);
+  // The points in turn, as store() one by one; the steps that neither reach
+  // the end time nor a period's end are summed with no copy of each point.
+  void store_all(std::span<const SignalLine> points);
   std::size_t size() const { return count_; }
 
   // After the last point:
