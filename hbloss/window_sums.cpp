@@ -17,6 +17,11 @@ void add_peaks(StepSums& sums, const SignalLine& point) {
   for (std::size_t c = 0; c < measured_currents.size(); ++c) add_peak(sums.currents[c], point[measured_currents[c]]);
 }
 
+// The largest of two peaks, exactly (NaN stays).
+void fold_peaks(StepSums& into, const StepSums& from) {
+  for (std::size_t c = 0; c < measured_currents.size(); ++c) add_peak(into.currents[c], from.currents[c].peak);
+}
+
 // What the step from a to b adds: the energies as the averaging adds them
 // and, when asked, the currents' sums. Made once for a step that the window
 // and a period both hold whole.
@@ -51,8 +56,8 @@ StepTerms terms_of(const SignalLine& a, const SignalLine& b, const double& vhi, 
   return t;
 }
 
-// Adds the terms of the step up to b, and b's peaks.
-void add_terms(StepSums& sums, const StepTerms& t, const SignalLine& b, const bool& currents) {
+// Adds the terms of a step.
+void add_terms(StepSums& sums, const StepTerms& t, const bool& currents) {
   sums.power.fsum1 = sums.power.fsum1 + t.fsum1;
   sums.power.fsum2 = sums.power.fsum2 + t.fsum2;
   sums.power.fsuml = sums.power.fsuml + t.fsuml;
@@ -62,11 +67,12 @@ void add_terms(StepSums& sums, const StepTerms& t, const SignalLine& b, const bo
     sums.currents[c].mean = sums.currents[c].mean + t.mean[c];
     sums.currents[c].square = sums.currents[c].square + t.square[c];
   }
-  add_peaks(sums, b);
 }
 
+// Adds the step from a to b, and b's peaks.
 void add_step_sums(StepSums& sums, const SignalLine& a, const SignalLine& b, const double& vhi, const bool& currents) {
-  add_terms(sums, terms_of(a, b, vhi, currents), b, currents);
+  add_terms(sums, terms_of(a, b, vhi, currents), currents);
+  if (currents) add_peaks(sums, b);
 }
 
 }  // namespace
@@ -153,8 +159,10 @@ void WindowSums::store_all(std::span<const SignalLine> points) {
     const std::size_t first = k;
     for (; k < points.size() && points[k][0] < limit; ++k) {
       const StepTerms terms = terms_of(*from, points[k], vhi, currents);
-      add_terms(window, terms, points[k], currents);
-      if (cutting) add_terms(period, terms, points[k], currents);
+      add_terms(window, terms, currents);
+      if (cutting) add_terms(period, terms, currents);
+      // A point of a period counts for the window's peak when its period ends.
+      if (currents) add_peaks(cutting ? period : window, points[k]);
       from = &points[k];
     }
     sums_ = window;
@@ -201,14 +209,15 @@ void WindowSums::end_window(const SignalLine& first_after, const SignalLine& p, 
 
 void WindowSums::add(const SignalLine& b, const SignalLine& p, const SignalLine& q) {
   const StepTerms terms = terms_of(from_, b, plan_.vhi, plan_.currents);
-  add_terms(sums_, terms, b, plan_.currents);
-  if (cutting_) {
-    if (boundary_ > b[0]) {
-      // The period being summed holds the whole step.
-      add_terms(period_sums_, terms, b, plan_.currents);
-    } else {
-      cut(b, p, q);
-    }
+  add_terms(sums_, terms, plan_.currents);
+  if (!cutting_) {
+    if (plan_.currents) add_peaks(sums_, b);
+  } else if (boundary_ > b[0]) {
+    // The period being summed holds the whole step.
+    add_terms(period_sums_, terms, plan_.currents);
+    if (plan_.currents) add_peaks(period_sums_, b);
+  } else {
+    cut(b, p, q);
   }
   from_ = b;
 }
@@ -224,11 +233,21 @@ void WindowSums::cut(const SignalLine& b, const SignalLine& p, const SignalLine&
     const SignalLine x = ends_on_b ? b : values_at(p, q, boundary_);
     add_step_sums(period_sums_, from, x, plan_.vhi, plan_.currents);
     periods_.push_back({period_start_, boundary_, period_sums_});
+    fold_peaks(sums_, period_sums_);
     begin_period(x);
     from = x;
     next_boundary();
   }
   if (cutting_ && !ends_on_b) add_step_sums(period_sums_, from, b, plan_.vhi, plan_.currents);
+  // Past the last whole period, the window's peak takes its points itself.
+  if (!cutting_ && plan_.currents) add_peaks(sums_, b);
+}
+
+StepSums WindowSums::sums() const {
+  StepSums sums = sums_;
+  // The points of a period still open.
+  if (cutting_) fold_peaks(sums, period_sums_);
+  return sums;
 }
 
 void WindowSums::begin_period(const SignalLine& a) {

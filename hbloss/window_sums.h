@@ -82,7 +82,7 @@ class WindowSums {
   double end_bus_voltage() const { return end_bus_; }
   double window_start() const { return window_start_; }
   double window_end() const { return reached_end_ ? *plan_.end : previous_[0]; }
-  const StepSums& sums() const { return sums_; }
+  StepSums sums() const;
   // the whole periods, in order.
   const std::vector<PeriodSums>& periods() const { return periods_; }
 
@@ -106,6 +106,8 @@ class WindowSums {
   bool starts_before_first_ = false;
   bool reached_end_ = false;
   double end_bus_ = 0.0;
+  // The window's sums; its peaks leave out the points of the period being
+  // summed, which that period's peaks hold until it ends.
   StepSums sums_;
 
   bool cutting_ = false;

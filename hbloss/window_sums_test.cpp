@@ -79,7 +79,7 @@ TEST(WindowSums, PeriodsOnThePointsAddUpToTheWindow) {
     total.currents[2].square += p.sums.currents[2].square;
     total.currents[0].peak = std::fmax(total.currents[0].peak, p.sums.currents[0].peak);
   }
-  const StepSums& w = window.sums();
+  const StepSums w = window.sums();
   EXPECT_NEAR(total.power.fsum1, w.power.fsum1, 1e-12 * std::fabs(w.power.fsum1) + 1e-12);
   EXPECT_NEAR(total.power.fsuml, w.power.fsuml, 1e-12 * std::fabs(w.power.fsuml) + 1e-12);
   EXPECT_NEAR(total.currents[2].square, w.currents[2].square, 1e-12 * w.currents[2].square);
