@@ -372,6 +372,7 @@ namespace {
 
 struct RunAverage {
   std::int64_t lines = 0;          // data lines of the run
+  std::size_t points = 0;          // stored from t1 on
   std::optional<Results> results;  // with two points or more
   double last_bus_voltage = 0.0;
 };
@@ -385,6 +386,7 @@ RunAverage average_stored(RunSource& source, const double& t1) {
   RunAverage run;
   PointTables points;
   read_table(source, t1, points, run.lines);
+  run.points = points.size();
   if (points.size() >= 2 || !source.stepped()) {
     run.results = average_power(points, t1);
     run.last_bus_voltage = points.vdhi[points.size() - 1];
@@ -406,13 +408,10 @@ RunAverage average_streamed(RunSource& source, const double& t1, const double& g
     read_table(source, t1, again, run.lines);
     sums = again;
   }
+  run.points = sums.size();
   if (sums.size() >= 2) {
     run.results = sums.results();
     run.last_bus_voltage = sums.last_bus_voltage();
-  } else if (!source.stepped()) {
-    // The three lines of `locate` for a table too short, as with tables.
-    std::int32_t np1 = 0;
-    locate(PointTable{}, static_cast<std::int32_t>(sums.size()), t1, np1, locate_source_driver);
   }
   return run;
 }
@@ -552,17 +551,48 @@ void write_periods(std::string_view data_file_name, std::span<const PeriodRow> r
   console_line("Periods written to " + csv_name);
 }
 
-// The runs as report_runs takes them, averaged as the command line asks.
-bool report_measured_runs(RunSource& source, const double& t1, std::string_view data_file_name,
-                          const Measurements& asked) {
+// What a run's averaging assumes before it has seen the run's points,
+// carried from run to run.
+struct RunGuess {
+  std::optional<double> bus_hint;  // the bus voltage of the table's last line
+  double bus = 0.0;                // of the run's last point, without measurements
+  WindowGuess window;              // with them
+};
+
+// The run averaged as the command line asks: without measurements from t1 to
+// the last point, as it always was.
+MeasuredRun average_run(RunSource& source, const double& t1, const Measurements& asked, RunGuess& guess) {
+  if (asked.any()) return measure_run(source, t1, asked, guess.window);
+  if (const std::optional<double> known = source.run_bus_voltage()) guess.bus = *known;
+  // A run's points, if kept at all, are let go once it is averaged.
+  const RunAverage run = source.can_replay() ? average_streamed(source, t1, guess.bus) : average_stored(source, t1);
+  if (!guess.bus_hint && run.results) guess.bus = run.last_bus_voltage;
+  MeasuredRun averaged;
+  averaged.lines = run.lines;
+  averaged.points = run.points;
+  if (run.results) averaged.figures = Figures{*run.results, 0.0, {}};
+  return averaged;
+}
+
+}  // namespace
+
+bool report_runs(RunSource& source, const double& t1, std::string_view data_file_name, const Measurements& asked) {
+  freefmt::ActiveRoutine scope{"report_runs", "llcloop"};
   std::vector<RunRow> rows;
   std::vector<PeriodRow> periods;
   bool every_run_reported = true;
   std::optional<StepLine> step;
-  WindowGuess guess{source.bus_voltage_hint().value_or(0.0), source.time_hint().value_or(0.0)};
-  if (asked.end && guess.window_end >= *asked.end) guess.window_end = *asked.end;
+  RunGuess guess;
+  guess.bus_hint = source.bus_voltage_hint();
+  guess.bus = guess.bus_hint.value_or(0.0);
+  if (asked.any()) {
+    // The window's end, where the start or the periods hang on it, from the
+    // table's last line too.
+    guess.window = {guess.bus, source.time_hint().value_or(0.0)};
+    if (asked.end && guess.window.window_end >= *asked.end) guess.window.window_end = *asked.end;
+  }
   while (source.next_run(step)) {
-    const MeasuredRun run = measure_run(source, t1, asked, guess);
+    const MeasuredRun run = average_run(source, t1, asked, guess);
     if (!source.stepped()) {
       // The whole table, without steps: too few points end in `locate`.
       if (run.points < 2) {
@@ -586,45 +616,6 @@ bool report_measured_runs(RunSource& source, const double& t1, std::string_view 
   write_runs_csv(csv_name, rows, asked);
   console_line("Runs written to " + csv_name);
   if (asked.per_period) write_periods(data_file_name, periods, asked);
-  return every_run_reported;
-}
-
-}  // namespace
-
-bool report_runs(RunSource& source, const double& t1, std::string_view data_file_name, const Measurements& asked) {
-  freefmt::ActiveRoutine scope{"report_runs", "llcloop"};
-  if (asked.any()) return report_measured_runs(source, t1, data_file_name, asked);
-  std::vector<RunRow> rows;
-  bool every_run_reported = true;
-  std::optional<StepLine> step;
-  const std::optional<double> hint = source.bus_voltage_hint();
-  double guess = hint.value_or(0.0);
-  while (source.next_run(step)) {
-    if (const std::optional<double> known = source.run_bus_voltage()) guess = *known;
-    // A run's points, if kept at all, are let go once it is averaged.
-    const RunAverage run = source.can_replay() ? average_streamed(source, t1, guess) : average_stored(source, t1);
-    if (!hint && run.results) guess = run.last_bus_voltage;
-    const std::optional<Results>& results = run.results;
-    if (!source.stepped()) {
-      // The whole table, without steps: as it always was.
-      print_report(*results);
-      return true;
-    }
-    if (!step && run.lines == 0) continue;  // no rows before the first step line
-    if (step) console_line(step->text);
-    if (results) {
-      print_report(*results);
-    } else {
-      console_line(no_report);
-      every_run_reported = false;
-    }
-    std::optional<Figures> figures;
-    if (results) figures = Figures{*results, 0.0, {}};
-    rows.push_back({step ? std::move(step->parameters) : std::vector<StepParameter>{}, figures});
-  }
-  const std::string csv_name = std::string(data_file_name) + ".runs.csv";
-  write_runs_csv(csv_name, rows, Measurements{});
-  console_line("Runs written to " + csv_name);
   return every_run_reported;
 }
 
