@@ -126,6 +126,19 @@ class TextTables(MeasureTest):
                 self.assertEqual((run.status, run.stderr), (1, b""))
                 self.assertNotIn("missing.txt", run.files)
 
+    def test_the_labels_are_checked_before_the_end_time(self):
+        run = self.run_in({"input.txt": control("missing.txt", "1e-6", "time V_sw V_bus V_load I_lo I_hi")},
+                          stdin="\n\n", args=["--end", "0"])
+        self.assertEqual(run.stdout, BANNER + records(
+            " Label I_load not found: add it (exact case) to the labels line of input.txt"))
+        self.assertEqual(run.status, 1)
+
+    def test_rows_after_the_end_time_are_still_read(self):
+        data = table(rows_of(5, 6)) + b"1e-3 1 2 3 x 5 6\r\n"
+        run = self.run_asked(Asked(end=1e-9 * 2), data)
+        self.assertEqual(run.status, 59)
+        self.assertIn(b'value "x"', run.stderr)
+
     def test_a_failure_leaves_no_periods_file_and_an_old_one_unchanged(self):
         folder = self.folder("bad")
         old = b"old periods\r\n"
