@@ -17,22 +17,10 @@
 #
 # Needs gnuplot (Debian package gnuplot-nox).
 set -euo pipefail
-command -v gnuplot >/dev/null || { echo "plot_modes.sh: needs gnuplot (Debian package gnuplot-nox)" >&2; exit 1; }
-here="$(cd "$(dirname "$0")" && pwd)"
-force=no
-if [ "${1:-}" = --force ]; then
-  force=yes
-  shift
-fi
-sinepwm="$(realpath "${1:-$here/../../build/release/sinepwm/sinepwm}")"
-picture="$(realpath -m "${2:-sinepwm_modes.png}")"
-if [ -e "$picture" ] && [ "$force" = no ]; then
-  echo "plot_modes.sh: $picture exists; give --force to replace it" >&2
-  exit 1
-fi
-
-folder="$(mktemp -d)"
-trap 'rm -rf "$folder"' EXIT
+script=plot_modes.sh
+default_picture=sinepwm_modes.png
+# shellcheck source=plot_setup.sh
+source "$(dirname "$0")/plot_setup.sh" "$@"
 # The modes drawn: folder name, options, the index, the third harmonic (1/0),
 # regular sampling (1/0), the half-bridges and b's sign of the reference.
 modes=(
