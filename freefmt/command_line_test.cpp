@@ -54,7 +54,7 @@ TEST(ReadOptions, RealsAsTheInputFilesSpellThem) {
 }
 
 TEST(ReadOptionsDeathTest, RefusesWithStatus2NamingTheOption) {
-  const auto refused = [](std::vector<const char*> arguments, const char* fault) {
+  const auto refused = [](const std::vector<const char*>& arguments, const char* fault) {
     EXPECT_EXIT(parse(arguments), testing::ExitedWithCode(2), std::string("^prog: ") + fault);
   };
   refused({"--ratio", "inf"}, "--ratio inf is not a finite number");
