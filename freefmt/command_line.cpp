@@ -59,7 +59,11 @@ void take_value(const ProgramText& program, const OptionSpec& spec, OptionValue&
     case OptionKind::word:
       return;
     case OptionKind::real:
-      if (!convert_value(value.text, value.real)) refuse_arguments(program, value.typed + " is not a number");
+      // As the input files spell a number, but without the simulator's own
+      // spellings of not-a-number and infinity, which no option takes.
+      if (convert_value(value.text, value.real, false) != Conversion::ok) {
+        refuse_arguments(program, value.typed + " is not a number");
+      }
       if (!std::isfinite(value.real)) refuse_arguments(program, value.typed + " is not a finite number");
       return;
     case OptionKind::integer:

@@ -772,11 +772,4 @@ void return_to_mark(int unit, const RecordMark& mark) {
   file.records_read = mark.records_read;
 }
 
-bool convert_value(std::string_view text, double& x) {
-  const Converted c = convert_real(text);
-  if (c.outcome != Conversion::ok) return false;
-  x = c.value;
-  return true;
-}
-
 }  // namespace freefmt

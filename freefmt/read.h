@@ -119,10 +119,4 @@ RecordMark mark_record(int unit);
 // it was at the mark. A refused seek ends the run with report 39.
 void return_to_mark(int unit, const RecordMark& mark);
 
-// Converts `text`, taken whole as one value of a free-format read, to a real
-// as read_free would: false when read_free would refuse it (a separator, a
-// null value, a repeat count or a remark in it is no number). "inf" and
-// "nan" give infinity and not-a-number.
-bool convert_value(std::string_view text, double& x);
-
 }  // namespace freefmt

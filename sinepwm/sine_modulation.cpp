@@ -131,16 +131,30 @@ void set_levels(PointTable& level, const LevelRow& row) { std::copy(row.begin(),
 
 void say(std::string_view text) { freefmt::write_free(freefmt::console_output, {text}); }
 
-// The reference at phase phi, and its slope times omega over the phase: with
-// ithird = 1 a sixth of the third harmonic is added, which flattens the top
-// so that the fundamental can reach 2/sqrt(3) of the carrier's half span.
+// The reference at phase phi: with ithird = 1 a sixth of the third harmonic
+// is added, which flattens the top so that the fundamental can reach 2/sqrt(3)
+// of the carrier's half span.
 double reference(const double& phi, const double& v0, const double& vamp) {
   if (ithird == 1) return v0 + vamp * (std::sin(phi) + std::sin(3.0 * phi) / 6.0);
   return v0 + vamp * std::sin(phi);
 }
-double reference_slope(const double& phi, const double& vamp, const double& omega) {
-  if (ithird == 1) return (vamp * (std::cos(phi) + 0.5 * std::cos(3.0 * phi))) * omega;
-  return vamp * std::cos(phi) * omega;
+
+// The reference at phase phi and its slope in time (omega the phase's rate),
+// for a Newton step. The sine and the cosine of each angle are taken side by
+// side, where the compiler makes one sincos call of them.
+void reference_and_slope(const double& phi, const double& v0, const double& vamp, const double& omega, double& value,
+                         double& slope) {
+  const double s = std::sin(phi);
+  const double c = std::cos(phi);
+  if (ithird == 1) {
+    const double s3 = std::sin(3.0 * phi);
+    const double c3 = std::cos(3.0 * phi);
+    value = v0 + vamp * (s + s3 / 6.0);
+    slope = (vamp * (c + 0.5 * c3)) * omega;
+    return;
+  }
+  value = v0 + vamp * s;
+  slope = vamp * c * omega;
 }
 
 // The shortest text that reads back as x; a NaN is shown as "nan" whatever
@@ -460,9 +474,10 @@ void sine_int(const double& t1, const double& t2, const double& y1, const double
   for (;;) {
     y = y1 + sl * (xp - t1);
     const double phi = omega * xp + phi0;
-    fp = reference(phi, v0, vamp);
+    double slope = 0.0;
+    reference_and_slope(phi, v0, vamp, omega, fp, slope);
     const double frhs = fp - y;
-    const double dfdx = reference_slope(phi, vamp, omega) - sl;
+    const double dfdx = slope - sl;
     const double dx = -(frhs / dfdx);
     double xpnew = xp + dx;
     if (xpnew > t2) xpnew = t2;
