@@ -589,7 +589,11 @@ bool report_runs(RunSource& source, const double& t1, std::string_view data_file
     // The window's end, where the start or the periods hang on it, from the
     // table's last line too.
     guess.window = {guess.bus, source.time_hint().value_or(0.0)};
-    if (asked.end && guess.window.window_end >= *asked.end) guess.window.window_end = *asked.end;
+    if (asked.end && guess.window.window_end >= *asked.end) {
+      guess.window.window_end = *asked.end;
+      // The high side sees the bus voltage at the end time.
+      if (const std::optional<double> at_end = source.bus_voltage_at(*asked.end)) guess.window.vhi = *at_end;
+    }
   }
   while (source.next_run(step)) {
     const MeasuredRun run = average_run(source, t1, asked, guess);

@@ -74,6 +74,11 @@ class RunSource {
 
   // The time of the current run's last point, as run_bus_voltage.
   virtual std::optional<double> run_end_time() { return std::nullopt; }
+
+  // A likely bus voltage at `time` on the line through the table's lines
+  // around it, before any run is read, or none (a table that ends before it,
+  // a source that cannot tell). Only a guess, as bus_voltage_hint.
+  virtual std::optional<double> bus_voltage_at(const double& /*time*/) { return std::nullopt; }
 };
 
 }  // namespace hbloss

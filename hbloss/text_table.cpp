@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 #include "freefmt/blocks.h"
 #include "freefmt/files.h"
@@ -195,21 +197,87 @@ std::optional<std::string> TextTable::last_line() {
   return std::nullopt;
 }
 
+std::optional<double> TextTable::bus_voltage_of(std::string_view line) const {
+  const std::optional<double> bus = value_in_column(line, sources_[v_bus].column);
+  if (!bus || sources_[v_bus].minus == no_column) return bus;
+  // A bus voltage V(a,b) from the two nodes, as next_line makes it.
+  const std::optional<double> minus = value_in_column(line, sources_[v_bus].minus);
+  if (!minus) return std::nullopt;
+  return *bus - *minus;
+}
+
 std::optional<double> TextTable::bus_voltage_hint() {
   const std::optional<std::string> line = last_line();
   if (!line) return std::nullopt;
-  const std::optional<double> bus = value_in_column(*line, sources_[v_bus].column);
-  if (!bus || sources_[v_bus].minus == no_column) return bus;
-  // A bus voltage V(a,b) from the two nodes, as next_line makes it.
-  const std::optional<double> minus = value_in_column(*line, sources_[v_bus].minus);
-  if (!minus) return std::nullopt;
-  return *bus - *minus;
+  return bus_voltage_of(*line);
 }
 
 std::optional<double> TextTable::time_hint() {
   const std::optional<std::string> line = last_line();
   if (!line) return std::nullopt;
   return value_in_column(*line, 0);
+}
+
+std::optional<double> TextTable::bus_voltage_at(const double& time) {
+  if (!can_replay_) return std::nullopt;
+  // Far more than a line of any table the simulator writes.
+  std::vector<char> buffer(std::size_t{1} << 14);
+  const std::uint64_t first = freefmt::mark_record(data_unit).offset;
+  const std::uint64_t size = freefmt::file_size(data_unit);
+  struct Line {
+    std::uint64_t start;
+    std::uint64_t next;  // where the line after it starts
+    std::string text;
+    double time;
+  };
+  // The first line that starts at or after `offset`, when it is whole and
+  // its first value a plain number.
+  auto line_from = [&](const std::uint64_t& offset) -> std::optional<Line> {
+    const std::uint64_t from = offset > first ? offset - 1 : first;
+    const std::string_view bytes(buffer.data(), freefmt::read_block(data_unit, from, buffer));
+    std::size_t begin = 0;
+    if (offset > first) {
+      begin = bytes.find('\n');
+      if (begin == std::string_view::npos) return std::nullopt;
+      ++begin;
+    }
+    const std::size_t end = bytes.find('\n', begin);
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view text = bytes.substr(begin, end - begin);
+    const std::optional<double> t = value_in_column(text, 0);
+    if (!t) return std::nullopt;
+    return Line{from + begin, from + end + 1, std::string(text), *t};
+  };
+
+  // Bisection on the lines' times down to a few lines, then line by line to
+  // the first at or after `time` and the line before it.
+  std::uint64_t low = first;
+  std::uint64_t high = size;
+  while (high - low > buffer.size() / 4) {
+    const std::uint64_t middle = low + (high - low) / 2;
+    const std::optional<Line> line = line_from(middle);
+    if (!line) return std::nullopt;
+    (line->time < time ? low : high) = middle;
+  }
+  std::optional<Line> before;
+  std::optional<Line> line = line_from(low);
+  while (line) {
+    if (line->time >= time) {
+      const std::optional<double> q = bus_voltage_of(line->text);
+      if (line->time == time || !q) return q;
+      if (!before) return std::nullopt;
+      const std::optional<double> p = bus_voltage_of(before->text);
+      if (!p) return std::nullopt;
+      // As the averaging puts a value on the line through two points.
+      const double tfr = (line->time == before->time) ? 0.0 : (time - before->time) / (line->time - before->time);
+      return *p + tfr * (*q - *p);
+    }
+    const std::uint64_t next = line->next;
+    if (next >= size) return std::nullopt;
+    before = std::move(line);
+    line = line_from(next);
+  }
+  return std::nullopt;
 }
 
 }  // namespace hbloss

@@ -37,12 +37,17 @@ class TextTable final : public RunSource {
   std::optional<double> bus_voltage_hint() override;
   // The time of the table's last line, read the same way.
   std::optional<double> time_hint() override;
+  // Found by bisecting the file on its lines' times, which a table without
+  // steps holds in ascending order.
+  std::optional<double> bus_voltage_at(const double& time) override;
 
  private:
   // next_line's work, inside the caller's routine scope.
   bool read_line(SignalLine& line);
   // The table's last line that is not blank, read with one seek.
   std::optional<std::string> last_line();
+  // The bus voltage of a line, as next_line makes it.
+  std::optional<double> bus_voltage_of(std::string_view line) const;
 
   std::vector<double> values_;  // of the record just read
   // The bus voltage is held unconverted when its column gives no other
