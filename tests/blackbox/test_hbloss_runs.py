@@ -128,6 +128,25 @@ def stepped_table(runs, heading="\t".join(TRACES), line_end="\r\n") -> bytes:
     return (heading + line_end + "".join(r.text(line_end) for r in runs)).encode("latin-1")
 
 
+def as_utf8(text: str) -> str:
+    """A step line's bytes (a str of latin-1 bytes) as the program shows and
+    writes them: UTF-8 as it stands, anything else read as Windows-1252 (whose
+    five undefined bytes stand for the control characters of their numbers)."""
+    raw = text.encode("latin-1")
+    try:
+        raw.decode("utf-8")
+        return text
+    except UnicodeDecodeError:
+        decoded = "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252") for b in raw)
+        return decoded.encode("utf-8").decode("latin-1")
+
+
+def spelled_out(text: str) -> str:
+    """Control bytes as console lines and failure reports spell them."""
+    named = {"\0": "\\0", "\t": "\\t", "\r": "\\r", "\n": "\\n"}
+    return "".join(named.get(c, f"\\x{ord(c):02x}") if ord(c) < 0x20 or c == "\x7f" else c for c in text)
+
+
 def expected_blocks(runs, t1):
     """The console lines of each run's block and the reference results (None without a report)."""
     out, results = b"", []
@@ -135,7 +154,7 @@ def expected_blocks(runs, t1):
         if r.step is None and not r.rows:
             continue
         if r.step is not None:
-            out += records(" " + r.step.strip(" \t"))
+            out += records(" " + spelled_out(as_utf8(r.step.strip(" \t"))))
         points = ref_points(r.rows, t1)
         if len(points) < 2:
             out += records(NO_REPORT)
@@ -351,7 +370,7 @@ class SteppedRuns(SteppedTest):
             f"1,,,,,{fields[0]}",
             f'2,5,"1,2","""a""",,{fields[1]}',
             "3,10,,,,,,,",
-            f"4,20,,,50\xb5,{fields[3]}",
+            f"4,20,,,50\xc2\xb5,{fields[3]}",
             f"5,,,,,{fields[4]}",
         ))
         self.assertIn(",inf", run.files["sweep table.txt.runs.csv"].decode("latin-1").split("\r\n")[5])

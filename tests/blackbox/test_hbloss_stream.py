@@ -15,7 +15,7 @@ import unittest
 
 from harness import records, skip_under_wine
 from test_hbloss import (BANNER, CLOSING, LOCATE_LINES, PLAIN_COLUMNS, HblossTest, control, ref_points, ref_results,
-                         report)
+                         report, time_back_note)
 from test_hbloss_runs import NO_REPORT
 
 LABELS = "time V_sw V_bus V_load I_lo I_hi I_load"
@@ -187,9 +187,11 @@ class Streaming(HblossTest):
             dipped = rows[:k] + [(t1 / 2,) + rows[k][1:]] + rows[k + 1:]
             lines = [[text(v) for v in r] for r in dipped]
             data = records(HEADING, *("\t".join(l) for l in lines))
-            points = ref_points(records_read(lines), t1)
-            self.check(f"line {k} before the start time", data, BANNER + report(ref_results(points, t1)) + CLOSING,
-                       0, t1)
+            read = records_read(lines)
+            points = ref_points(read, t1)
+            note = time_back_note(k + 2, read[k][0], read[k - 1][0])
+            self.check(f"line {k} before the start time", data,
+                       BANNER + note + report(ref_results(points, t1)) + CLOSING, 0, t1)
 
     @skip_under_wine("named pipes")
     def test_a_run_too_short_still_ends_in_locate(self):
