@@ -220,6 +220,15 @@ class PermissionDenied(unittest.TestCase):
         self.assertEqual(proc.stderr, report(9, 192, str(work / "data.txt"), "Permission denied", HBLOSS_RUN))
         self.assertEqual(os.listdir(work), ["input.txt"])
 
+    def test_runs_csv_in_a_folder_the_user_cannot_write(self):
+        # The CSV's new file cannot be made beside the table.
+        stepped = HEADING + "Step Information: R=1  (Run: 1/1)\n" + "".join(r + "\n" for r in ROWS)
+        proc, work = self.run_dropped("HBLOSS", {"input.txt": CONTROL, "data.txt": stepped}, ".")
+        self.assertEqual(proc.returncode, 9)
+        in_csv = ("hbloss           write_runs_csv   runs_csv", "hbloss           report_runs      runs") + HBLOSS_RUN
+        self.assertEqual(proc.stderr, report(9, 193, str(work / "data.txt.runs.csv"), "Permission denied", in_csv))
+        self.assertEqual(sorted(os.listdir(work)), ["data.txt", "input.txt"])
+
     def test_locked_parameter_file(self):
         proc, work = self.run_dropped("SINEPWM", {"input_fullbr.txt": PARAMETERS}, "input_fullbr.txt", stdin=b"\n")
         self.assertEqual(proc.returncode, 9)
