@@ -364,7 +364,8 @@ void RawRuns::note_time(double t) {
 void RawRuns::before_block() {
   if (!note_due_ || note_printed_) return;
   note_printed_ = true;
-  console_line("Note: " + shown_name_ + " holds compressed waveforms; for exact losses simulate with .options plotwinsize=0");
+  console_line("Note: " + shown_name_ +
+               " holds compressed waveforms; for exact losses simulate with .options plotwinsize=0");
 }
 
 bool RawRuns::next_run() {
