@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "freefmt/failure_report.h"
 #include "freefmt/fields.h"
@@ -163,31 +162,6 @@ void write_fixed_e(int unit, double first, double second) {
   record[2 * W] = '\r';
   record[2 * W + 1] = '\n';
   record_done(file);
-}
-
-std::string spelled_out(std::string_view text) {
-  static constexpr char hex_digits[] = "0123456789abcdef";
-  std::string shown;
-  shown.reserve(text.size());
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f) {
-      shown += c;
-    } else if (c == '\0') {
-      shown += "\\0";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else {
-      shown += "\\x";
-      shown += hex_digits[byte >> 4];
-      shown += hex_digits[byte & 0xf];
-    }
-  }
-  return shown;
 }
 
 }  // namespace freefmt

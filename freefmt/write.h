@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
-#include <string>
 #include <string_view>
 #include <variant>
 
@@ -23,11 +22,6 @@ void write_free(int unit, std::span<const WriteItem> items);
 
 // One record that holds exactly `text`, with no leading blank.
 void write_text_line(int unit, std::string_view text);
-
-// `text` with its control bytes spelled out (\0, \t, \r, \n, and \xhh with
-// lower-case hex digits for the others and DEL), so that text from a file
-// stays on its line of a terminal and cannot steer it.
-std::string spelled_out(std::string_view text);
 
 // One record of two E21.12E3 fields.
 void write_fixed_e(int unit, double first, double second);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "freefmt/files.h"
+#include "freefmt/text.h"
 #include "freefmt/write.h"
 
 namespace hbloss {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hbloss/blanks.h"
+#include "freefmt/text.h"
 #include "hbloss/text_encoding.h"
 
 namespace hbloss {
@@ -10,9 +10,9 @@ namespace hbloss {
 StepLine parse_step_line(std::string_view record) {
   StepLine step;
   std::size_t first = 0;
-  while (first < record.size() && is_blank(record[first])) ++first;
+  while (first < record.size() && freefmt::is_blank(record[first])) ++first;
   std::size_t last = record.size();
-  while (last > first && is_blank(record[last - 1])) --last;
+  while (last > first && freefmt::is_blank(record[last - 1])) --last;
   const std::string_view text = record.substr(first, last - first);
   // UTF-8 where it is, else the simulator's 8-bit code page, as in its logs.
   if (is_utf8(text)) {
@@ -25,9 +25,9 @@ StepLine parse_step_line(std::string_view record) {
   words = words.substr(0, words.find('('));
   std::size_t p = 0;
   while (p < words.size()) {
-    while (p < words.size() && is_blank(words[p])) ++p;
+    while (p < words.size() && freefmt::is_blank(words[p])) ++p;
     const std::size_t begin = p;
-    while (p < words.size() && !is_blank(words[p])) ++p;
+    while (p < words.size() && !freefmt::is_blank(words[p])) ++p;
     const std::string_view word = words.substr(begin, p - begin);
     const std::size_t equals = word.find('=');
     if (equals == std::string_view::npos || equals == 0) continue;

@@ -39,7 +39,7 @@ WAVEFORM_RECORD = 42 + 2
 HBLOSS_RUN = ("hbloss           llcloop          llcloop",)
 IN_CONTROL_FILE = ("hbloss           read_control_file llcloop",) + HBLOSS_RUN
 IN_TABLE = ("hbloss           next_line        text_table", "hbloss           read_table       llcloop",
-            "hbloss           report_runs      runs") + HBLOSS_RUN
+            "hbloss           report_runs      llcloop") + HBLOSS_RUN
 SINEPWM_RUN = ("sinepwm          sinepwm          sine_modulation",)
 WRITING_A_PERIOD = ("sinepwm          dp_eachswitch    sine_modulation",) + SINEPWM_RUN
 
@@ -225,7 +225,7 @@ class PermissionDenied(unittest.TestCase):
         stepped = HEADING + "Step Information: R=1  (Run: 1/1)\n" + "".join(r + "\n" for r in ROWS)
         proc, work = self.run_dropped("HBLOSS", {"input.txt": CONTROL, "data.txt": stepped}, ".")
         self.assertEqual(proc.returncode, 9)
-        in_csv = ("hbloss           write_runs_csv   runs_csv", "hbloss           report_runs      runs") + HBLOSS_RUN
+        in_csv = ("hbloss           write_runs_csv   runs_csv", "hbloss           report_runs      llcloop") + HBLOSS_RUN
         self.assertEqual(proc.stderr, report(9, 193, str(work / "data.txt.runs.csv"), "Permission denied", in_csv))
         self.assertEqual(sorted(os.listdir(work)), ["data.txt", "input.txt"])
 
