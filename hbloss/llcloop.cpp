@@ -1,12 +1,14 @@
 #include "hbloss/llcloop.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "freefmt/fields.h"
 #include "freefmt/files.h"
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
@@ -545,10 +547,14 @@ void add_periods(std::vector<PeriodRow>& rows, const MeasuredRun& run, const std
   for (std::size_t k = 0; k < run.periods.size(); ++k) rows.push_back({run_number, k + 1, run.periods[k]});
 }
 
-void write_periods(std::string_view data_file_name, std::span<const PeriodRow> rows, const Measurements& asked) {
-  const std::string csv_name = std::string(data_file_name) + ".periods.csv";
-  write_periods_csv(csv_name, rows, asked);
-  console_line("Periods written to " + csv_name);
+// A table read from a pipe may have no folder beside it ("/dev/fd/3").
+void write_periods(const std::string& file_name, std::span<const PeriodRow> rows, const Measurements& asked,
+                   const bool& refusal_reported) {
+  if (write_periods_csv(file_name, rows, asked, refusal_reported)) {
+    console_line("Periods written to " + file_name);
+  } else {
+    console_line("Note: no periods CSV for a table read from a pipe");
+  }
 }
 
 // What a run's averaging assumes before it has seen the run's points,
@@ -574,6 +580,17 @@ MeasuredRun average_run(RunSource& source, const double& t1, const Measurements&
   return averaged;
 }
 
+// A number as the report's field shows it, without the field's blanks.
+std::string number_text(const double& x) {
+  const std::array<char, freefmt::real_field_width> field = freefmt::real_field(x);
+  return std::string(freefmt::without_blanks(std::string_view(field.data(), field.size())));
+}
+
+void note_time_going_back(const TimeGoingBack& back) {
+  console_line("Note: the time goes back at record " + std::to_string(back.record) + " (" + number_text(back.time) +
+               " s after " + number_text(back.time_before) + " s); a table of several runs needs its step lines");
+}
+
 }  // namespace
 
 bool report_runs(RunSource& source, const double& t1, std::string_view data_file_name, const Measurements& asked) {
@@ -582,6 +599,8 @@ bool report_runs(RunSource& source, const double& t1, std::string_view data_file
   std::vector<PeriodRow> periods;
   bool every_run_reported = true;
   std::optional<StepLine> step;
+  const std::string csv_name = std::string(data_file_name) + ".runs.csv";
+  const std::string periods_name = std::string(data_file_name) + ".periods.csv";
   RunGuess guess;
   guess.bus_hint = source.bus_voltage_hint();
   guess.bus = guess.bus_hint.value_or(0.0);
@@ -598,17 +617,26 @@ bool report_runs(RunSource& source, const double& t1, std::string_view data_file
   while (source.next_run(step)) {
     const MeasuredRun run = average_run(source, t1, asked, guess);
     if (!source.stepped()) {
-      // The whole table, without steps: too few points end in `locate`.
+      // The whole table, without steps: too few points end in `locate`; a
+      // word on a time that goes back (runs written one after another
+      // without their step lines are averaged as one).
       if (run.points < 2) {
         std::int32_t np1 = 0;
         locate(PointTable{}, static_cast<std::int32_t>(run.points), t1, np1, locate_source_driver);
       }
+      if (const std::optional<TimeGoingBack> back = source.first_time_going_back()) note_time_going_back(*back);
+      if (asked.per_period) freefmt::check_whole_file_name(periods_unit, periods_name);
       print_block(run, asked);
       add_periods(periods, run, 1);
-      if (asked.per_period) write_periods(data_file_name, periods, asked);
+      if (asked.per_period) write_periods(periods_name, periods, asked, source.can_replay());
       return run.figures.has_value();
     }
     if (!step && run.lines == 0) continue;  // no rows before the first step line
+    // A CSV name that no file can take is refused before the first block.
+    if (rows.empty()) {
+      freefmt::check_whole_file_name(runs_unit, csv_name);
+      if (asked.per_period) freefmt::check_whole_file_name(periods_unit, periods_name);
+    }
     if (step) console_line(step->text);
     print_block(run, asked);
     if (!run.figures) every_run_reported = false;
@@ -616,10 +644,13 @@ bool report_runs(RunSource& source, const double& t1, std::string_view data_file
     rows.push_back({step ? std::move(step->parameters) : std::vector<StepParameter>{}, run.figures, run.window_start,
                     run.window_end});
   }
-  const std::string csv_name = std::string(data_file_name) + ".runs.csv";
-  write_runs_csv(csv_name, rows, asked);
-  console_line("Runs written to " + csv_name);
-  if (asked.per_period) write_periods(data_file_name, periods, asked);
+  // A table read from a pipe may have no folder beside it ("/dev/fd/3").
+  if (write_runs_csv(csv_name, rows, asked, source.can_replay())) {
+    console_line("Runs written to " + csv_name);
+  } else {
+    console_line("Note: no runs CSV for a table read from a pipe");
+  }
+  if (asked.per_period) write_periods(periods_name, periods, asked, source.can_replay());
   return every_run_reported;
 }
 

@@ -10,9 +10,14 @@
 
 namespace hbloss {
 
-void write_periods_csv(std::string_view file_name, std::span<const PeriodRow> rows, const Measurements& asked) {
+bool write_periods_csv(std::string_view file_name, std::span<const PeriodRow> rows, const Measurements& asked,
+                       const bool& refusal_reported) {
   freefmt::ActiveRoutine scope{"write_periods_csv", "periods_csv"};
-  freefmt::open_output_file(periods_unit, file_name);
+  if (refusal_reported) {
+    freefmt::open_whole_file(periods_unit, file_name);
+  } else if (!freefmt::try_open_whole_file(periods_unit, file_name)) {
+    return false;
+  }
   freefmt::write_text_line(periods_unit, "run,period,start_s,end_s" + figure_headings(asked));
   for (const PeriodRow& row : rows) {
     const PeriodFigures& p = row.figures;
@@ -21,6 +26,7 @@ void write_periods_csv(std::string_view file_name, std::span<const PeriodRow> ro
                                                figure_fields(p.figures, asked));
   }
   freefmt::close_file(periods_unit);
+  return true;
 }
 
 }  // namespace hbloss

@@ -17,9 +17,12 @@ struct PeriodRow {
   PeriodFigures figures;
 };
 
-// Writes file 195, `file_name`, replacing any file of that name: the heading
-// "run,period,start_s,end_s" and the figure headings of the runs' CSV, then
-// one line per row; CR LF line ends.
-void write_periods_csv(std::string_view file_name, std::span<const PeriodRow> rows, const Measurements& asked);
+// Writes file 195, `file_name`, whole (freefmt::open_whole_file): the
+// heading "run,period,start_s,end_s" and the figure headings of the runs'
+// CSV, then one line per row; CR LF line ends. A file that cannot be made
+// beside the name ends the run with its report when `refusal_reported`,
+// otherwise nothing is written and the result is false.
+bool write_periods_csv(std::string_view file_name, std::span<const PeriodRow> rows, const Measurements& asked,
+                       const bool& refusal_reported);
 
 }  // namespace hbloss

@@ -13,7 +13,7 @@ namespace hbloss {
 namespace {
 
 std::string csv_field(std::string_view text) {
-  if (text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
@@ -60,7 +60,8 @@ std::string figure_fields(const std::optional<Figures>& figures, const Measureme
   return line;
 }
 
-void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs, const Measurements& asked) {
+bool write_runs_csv(std::string_view file_name, std::span<const RunRow> runs, const Measurements& asked,
+                    const bool& refusal_reported) {
   freefmt::ActiveRoutine scope{"write_runs_csv", "runs_csv"};
   std::vector<std::string> names;
   for (const RunRow& run : runs) {
@@ -69,7 +70,11 @@ void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs, co
     }
   }
 
-  freefmt::open_output_file(runs_unit, file_name);
+  if (refusal_reported) {
+    freefmt::open_whole_file(runs_unit, file_name);
+  } else if (!freefmt::try_open_whole_file(runs_unit, file_name)) {
+    return false;
+  }
   std::string line = "run";
   for (const std::string& name : names) {
     line += ',';
@@ -98,6 +103,7 @@ void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs, co
     freefmt::write_text_line(runs_unit, line);
   }
   freefmt::close_file(runs_unit);
+  return true;
 }
 
 }  // namespace hbloss

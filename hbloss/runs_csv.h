@@ -31,12 +31,15 @@ std::string figure_headings(const Measurements& asked);
 // Those figures, each after a comma; `figures` none gives the empty fields.
 std::string figure_fields(const std::optional<Figures>& figures, const Measurements& asked);
 
-// Writes file 193, `file_name`, replacing any file of that name: the heading
+// Writes file 193, `file_name`, whole (freefmt::open_whole_file): the heading
 // "run,<parameter names in order of first appearance>", the figure headings
 // and ",window_start_s,window_end_s" when the window is asked for; then per
 // run its number from 1, its parameters' values (empty where it lacks one)
-// and its figures (empty without a report). Fields holding a comma or a
-// quote are quoted; CR LF line ends.
-void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs, const Measurements& asked);
+// and its figures (empty without a report). Fields holding a comma, a quote,
+// a CR or an LF are quoted (quotes doubled); CR LF line ends. A file that
+// cannot be made beside the name ends the run with its report when
+// `refusal_reported`, otherwise nothing is written and the result is false.
+bool write_runs_csv(std::string_view file_name, std::span<const RunRow> runs, const Measurements& asked,
+                    const bool& refusal_reported);
 
 }  // namespace hbloss
