@@ -11,7 +11,7 @@ import threading
 import unittest
 
 import rawfiles as rf
-from harness import records, skip_under_wine
+from harness import TRACEBACK_HEADING, failure_report, records, skip_under_wine
 from measure_reference import Asked, block, figure_fields, figure_headings, measure, periods_csv
 from reference import real_field, ref_points, ref_results, report
 from test_hbloss import BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control, table
@@ -147,6 +147,24 @@ class TextTables(MeasureTest):
         run = self.run_asked(Asked(per_period=1e6), data, folder=folder)
         self.assertEqual(run.status, 59)
         self.assertEqual(run.files["data.txt.periods.csv"], old)
+
+    def test_a_periods_file_name_that_is_a_folder_is_refused_before_the_report(self):
+        for stepped in (False, True):
+            with self.subTest(stepped=stepped):
+                folder = self.folder(f"stepped {stepped}")
+                (folder / "data.txt.periods.csv").mkdir()
+                data = (stepped_table([Run("Step Information: R=1  (Run: 1/1)", rows_of(4, 9))]) if stepped
+                        else table(rows_of(4, 9)))
+                labels = NAMED_LABELS if stepped else PLAIN_LABELS
+                run = self.run_in({"input.txt": control("data.txt", "0", labels), "data.txt": data},
+                                  stdin="\n\n", args=Asked(per_period=1e7).args(), dir=folder)
+                self.assertEqual((run.stdout, run.status), (BANNER, 30))
+                self.assertEqual(run.stderr, failure_report(
+                    30, "open failure", 195, self.abspath("data.txt.periods.csv", dir=folder), "Is a directory",
+                    TRACEBACK_HEADING, "hbloss           report_runs      llcloop",
+                    "hbloss           llcloop          llcloop"))
+                self.assertEqual(sorted(p.name for p in folder.iterdir()), ["data.txt", "data.txt.periods.csv",
+                                                                            "input.txt"])
 
     @skip_under_wine("named pipes")
     def test_a_run_from_a_pipe_gives_what_a_regular_file_gives(self):
