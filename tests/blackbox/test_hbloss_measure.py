@@ -308,6 +308,35 @@ class RawFiles(MeasureTest):
                 self.assertEqual(run.files.get("sim.raw.periods.csv"), csv)
 
 
+    def test_the_plots_of_a_raw_file_are_runs_with_the_lines_and_columns_asked_for(self):
+        runs = [rows_of(20 + k, 15 + 10 * k) for k in range(3)]
+        data = rf.ngspice_binary([(self.NAMES, r) for r in runs])
+        for asked in (ASKED[3], ASKED[5], ASKED[6]):
+            with self.subTest(args=asked.args()):
+                run = self.run_in({"input.txt": control("sim.raw", "0", PLAIN_LABELS), "sim.raw": data},
+                                  stdin="\n\n", args=asked.args(), dir=self.folder(repr(asked.args())))
+                out, lines, periods = b"", [], []
+                for k, rows in enumerate(runs, start=1):
+                    out += records(f" Step Information: (Run: {k}/3)")
+                    text, figs, window, run_periods = block(ref_points(rows, 0.0), 0.0, asked, NO_REPORT)
+                    out += text
+                    fields = figure_fields(figs, asked)
+                    if asked.moves_window():
+                        fields += [shortest(window[0]), shortest(window[1])] if figs else ["", ""]
+                    lines.append(",".join([str(k)] + fields))
+                    if figs:
+                        periods.append((k, run_periods))
+                tail = records(" Runs written to sim.raw.runs.csv")
+                if asked.per_period is not None:
+                    tail += records(" Periods written to sim.raw.periods.csv")
+                self.assertEqual(run.stdout, BANNER + out + tail + CLOSING)
+                heading = ["run"] + figure_headings(asked) + (["window_start_s", "window_end_s"]
+                                                              if asked.moves_window() else [])
+                self.assertEqual(run.files["sim.raw.runs.csv"], records(",".join(heading), *lines))
+                if asked.per_period is not None:
+                    self.assertEqual(run.files["sim.raw.periods.csv"], periods_csv(periods, asked))
+
+
 # The refusals: (arguments, the first line on stderr after "hbloss: ").
 REFUSED = [
     (["--end", "abc"], "--end abc is not a number"),
