@@ -14,6 +14,7 @@ void ByteLines::restart(std::uint64_t offset) {
   pos_ = 0;
   filled_ = 0;
   too_long_ = false;
+  line_ended_ = true;
 }
 
 const char* ByteLines::find_line_end(std::size_t from) const {
@@ -68,6 +69,7 @@ bool ByteLines::next(std::string_view& line) {
       pos_ += length + step;
       if (length >= step && begin[length - step] == '\r' && (step == 1 || begin[length - 1] == '\0')) length -= step;
       line = {begin, length};
+      line_ended_ = true;
       return true;
     }
     const std::size_t scanned = (filled_ - pos_) / step * step;
@@ -75,6 +77,7 @@ bool ByteLines::next(std::string_view& line) {
       if (too_long_ || pos_ == filled_) return false;
       line = {block_.data() + pos_, filled_ - pos_};  // a last line without a line end
       pos_ = filled_;
+      line_ended_ = false;
       return true;
     }
     searched = pos_ + scanned;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "hbloss/blanks.h"
+#include "hbloss/text_encoding.h"
 
 namespace hbloss {
 namespace {
@@ -92,6 +93,16 @@ Value read_value(std::string_view token, double& x) {
   return ec == std::errc() ? Value::ok : Value::bad;
 }
 
+bool next_text_line(ByteLines& lines, const RawPlot& plot, std::string& decoded, std::string_view& line) {
+  if (!lines.next(line)) return false;
+  if (plot.utf16) {
+    decoded.clear();
+    append_utf16le_as_utf8(line, decoded);
+    line = decoded;
+  }
+  return true;
+}
+
 std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, int unit, const RawPlot& plot,
                                         std::int64_t point, std::vector<double>& values, bool parse, bool& whole) {
   const std::size_t n = plot.names.size();
@@ -133,9 +144,10 @@ std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, 
   };
   whole = true;
   std::string_view line;
+  std::string decoded;
   for (std::size_t k = 0; k < std::max<std::size_t>(n, 1); ++k) {
     do {
-      if (!lines.next(line)) return stop(at_end());
+      if (!next_text_line(lines, plot, decoded, line)) return stop(at_end());
       ++record;
     } while (blank_line(line));
     if (!parse) continue;

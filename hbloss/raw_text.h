@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,10 @@ namespace hbloss {
 // number reads as zero; too large is `overflow`.
 enum class Value { ok, bad, overflow };
 Value read_value(std::string_view token, double& x);
+
+// The next line of text data, in UTF-8 when the header is UTF-16LE (then
+// decoded into `decoded`, which `line` views). False at the end of the file.
+bool next_text_line(ByteLines& lines, const RawPlot& plot, std::string& decoded, std::string_view& line);
 
 // Reads point `point` (from 0) of `plot` from `lines` into values[0] to
 // values[n-1] (`record` counts the file's lines read; blank lines are passed
