@@ -217,14 +217,23 @@ class SteppedEdges(RawTest):
                 self.assertEqual(run.stdout, stepped_output(split_as(rf.stored(flat), runs), t1))
                 self.assertEqual(run.status, 0, run.stderr)
 
-    def test_a_text_run_of_only_its_doubled_first_point_has_no_report(self):
+    def test_a_run_of_only_its_doubled_first_point_has_no_report(self):
         runs = runs_of_rows([4, 1], seed=3)
-        data = rf.ltspice_text(NAMES, runs[0] + runs[1] * 2, "real forward stepped")
-        run = self.run_raw(data)
-        blocks = run_blocks([ascii_values(r) for r in runs], 0.0, step_lines(2))
-        self.assertIn(records(NO_REPORT), blocks)
-        self.assertEqual(run.stdout, BANNER + blocks + records(" Runs written to sim.raw.runs.csv") + CLOSING)
-        self.assertEqual(run.status, 1, run.stderr)
+        doubled = runs[0] + runs[1] * 2  # LTspice IV writes a step's first point twice
+        cases = [
+            ("text", rf.ltspice_text(NAMES, doubled, "real forward stepped"), [ascii_values(r) for r in runs]),
+            ("binary", rf.ltspice_binary(NAMES, doubled, "real forward stepped", utf16=False, command=rf.LTSPICE_IV),
+             [rf.stored(r) for r in runs]),
+            ("fast access", rf.ltspice_binary(NAMES, doubled, "real forward fastaccess stepped", utf16=False,
+                                              command=rf.LTSPICE_IV), [rf.stored(r) for r in runs]),
+        ]
+        for case, data, values in cases:
+            with self.subTest(case):
+                run = self.run_raw(data, dir=self.folder(case))
+                blocks = run_blocks(values, 0.0, step_lines(2))
+                self.assertIn(records(NO_REPORT), blocks)
+                self.assertEqual(run.stdout, BANNER + blocks + records(" Runs written to sim.raw.runs.csv") + CLOSING)
+                self.assertEqual(run.status, 1, run.stderr)
 
 
 class Numbers(RawTest):
