@@ -14,13 +14,6 @@
 
 namespace hbloss {
 
-// A value as the simulators print it: printf's %e (2 or 3 exponent digits),
-// std::from_chars' words (inf, nan), a leading '+', and the spellings of
-// not-a-number and infinity of older Windows C libraries. Too small a
-// number reads as zero; too large is `overflow`.
-enum class Value { ok, bad, overflow };
-Value read_value(std::string_view token, double& x);
-
 // The next line of text data, in UTF-8 when the header is UTF-16LE (then
 // decoded into `decoded`, which `line` views). False at the end of the file.
 bool next_text_line(ByteLines& lines, const RawPlot& plot, std::string& decoded, std::string_view& line);

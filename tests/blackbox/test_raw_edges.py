@@ -7,7 +7,8 @@ files of real size, whose reports the reference averaging computes.
 
 import rawfiles as rf
 from harness import records
-from test_hbloss import BANNER, CLOSING, LOCATE_LINES, control, ref_points, ref_results, report
+from reference import ref_points, ref_results, report
+from test_hbloss import BANNER, CLOSING, LOCATE_LINES, control
 from test_hbloss_runs import NO_REPORT, rows_of
 from test_raw import (NAMES, NOTE, OPENING, READING_ROWS, ROWS, RawTest, ascii_values, expected, replace_line,
                       run_blocks, runs_of_rows)

@@ -4,7 +4,8 @@ TAB-separated names, and a run whose first record leaves values out.
 """
 
 from harness import records
-from test_hbloss import BANNER, CLOSING, PLAIN_LABELS, HblossTest, control, ref_points, ref_results, report
+from reference import ref_points, ref_results, report
+from test_hbloss import BANNER, CLOSING, PLAIN_LABELS, HblossTest, control
 from test_hbloss_runs import NAMED_LABELS, TRACES, SteppedTest, number, rows_of
 
 DIFFERENCE_LABELS = NAMED_LABELS.replace("V_bus=V(nbus)", "V_bus=V(nbus,nout)")
