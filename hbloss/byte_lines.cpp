@@ -69,7 +69,6 @@ bool ByteLines::next(std::string_view& line) {
       pos_ += length + step;
       if (length >= step && begin[length - step] == '\r' && (step == 1 || begin[length - 1] == '\0')) length -= step;
       line = {begin, length};
-      line_ended_ = true;
       return true;
     }
     const std::size_t scanned = (filled_ - pos_) / step * step;
@@ -77,7 +76,7 @@ bool ByteLines::next(std::string_view& line) {
       if (too_long_ || pos_ == filled_) return false;
       line = {block_.data() + pos_, filled_ - pos_};  // a last line without a line end
       pos_ = filled_;
-      line_ended_ = false;
+      line_ended_ = false;  // no line follows it (until a restart)
       return true;
     }
     searched = pos_ + scanned;
