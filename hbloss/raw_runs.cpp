@@ -373,10 +373,9 @@ void RawRuns::note_time(double t) {
 void RawRuns::before_block() {
   if (stopped_ && !stopped_printed_) {
     stopped_printed_ = true;
-    freefmt::write_text_line(freefmt::console_output,
-                             " Note: " + shown_name_ + " holds " + std::to_string(stopped_->bytes) +
-                                 " bytes after its " + std::to_string(stopped_->points) +
-                                 " points (a run stopped before the simulator finished the file); they are not read");
+    console_line("Note: " + shown_name_ + " holds " + std::to_string(stopped_->bytes) + " bytes after its " +
+                 std::to_string(stopped_->points) +
+                 " points (a run stopped before the simulator finished the file); they are not read");
   }
   if (!note_due_ || note_printed_) return;
   note_printed_ = true;
