@@ -22,35 +22,34 @@ struct PackedRows {
   // The width of every trace: 4 (float) or 8 (double) bytes.
   std::uint64_t width = 0;
 
-  // The rows read as traces of the type Trace (of `width` bytes).
-  template <class Trace>
-  class As {
-   public:
-    explicit As(const PackedRows& rows) : rows_(rows) {}
-    std::size_t size() const { return rows_.count; }
-    // Row k's time as the file holds it: below zero in compressed data.
-    double time(std::size_t k) const {
-      double t;
-      std::memcpy(&t, rows_.first + k * rows_.stride + rows_.offsets[0], sizeof t);
-      return t;
-    }
-    // Row k as held: the time as time(k) gives it, then the signals. The
-    // reader gives the time's absolute value.
-    SignalLine line(std::size_t k) const {
-      const char* point = rows_.first + k * rows_.stride;
-      SignalLine out;
-      out[0] = time(k);
-      for (std::size_t i = 1; i < out.size(); ++i) {
-        Trace v;
-        std::memcpy(&v, point + rows_.offsets[i], sizeof v);
-        out[i] = static_cast<double>(v);
-      }
-      return out;
-    }
+  // Where the rows end: one point past the last.
+  const char* end() const { return first + count * stride; }
+  // Which row the point at `point` is.
+  std::size_t row_of(const char* point) const {
+    return stride == 0 ? 0 : static_cast<std::size_t>(point - first) / stride;
+  }
 
-   private:
-    const PackedRows& rows_;
-  };
+  // The time of the row whose point is at `point`, as the file holds it:
+  // below zero in compressed data.
+  double time(const char* point) const {
+    double t;
+    std::memcpy(&t, point + offsets[0], sizeof t);
+    return t;
+  }
+  // That row as held, its traces of type Trace (of `width` bytes): the time
+  // as time() gives it, then the signals. The reader gives the time's
+  // absolute value.
+  template <class Trace>
+  SignalLine line(const char* point) const {
+    SignalLine out;
+    out[0] = time(point);
+    for (std::size_t i = 1; i < out.size(); ++i) {
+      Trace v;
+      std::memcpy(&v, point + offsets[i], sizeof v);
+      out[i] = static_cast<double>(v);
+    }
+    return out;
+  }
 };
 
 }  // namespace hbloss

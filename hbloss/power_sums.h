@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "hbloss/packed_rows.h"
 #include "hbloss/results.h"
 #include "hbloss/signals.h"
 
@@ -87,34 +88,37 @@ class StreamedAverage {
     previous_ = *previous;
     sums_ = sums;
   }
-  // As store() on lines.line(k) for k = 0, 1, ... while lines.time(k) is at
-  // or after `from`, once two points are stored: how many. The lines are
-  // read where they stand (see PackedRows) and only the values the sums use
-  // are taken from each. The caller chooses `from` so that every line it
-  // lets through is one the storing rule stores as it comes, as it is.
-  template <class Lines>
-  std::size_t store_while(const Lines& lines, const double& from) {
+  // As store() on each of the rows in turn while its time is at or after
+  // `from`, once two points are stored: how many. The rows are read where
+  // they stand, traces of type Trace, and only the values the sums use are
+  // taken from each. The caller chooses `from` so that every row it lets
+  // through is one the storing rule stores as it comes, as it is held.
+  template <class Trace>
+  std::size_t store_in_place(const PackedRows& rows, const double& from) {
     PowerSums sums = sums_;
     const double vhi = vhi_;
-    const std::size_t count = lines.size();
-    auto stored = [&](std::size_t k) { return k < count && lines.time(k) >= from; };
-    // Two lines a round, the point before and the new one taking turns in a
+    const char* point = rows.first;
+    const char* const end = rows.end();
+    auto stored = [&] { return point != end && rows.time(point) >= from; };
+    // Two rows a round, the point before and the new one taking turns in a
     // and b, so that no point is copied from one to the other.
     SignalLine a = previous_;
     SignalLine b;
-    std::size_t k = 0;
-    while (stored(k)) {
-      b = lines.line(k++);
+    while (stored()) {
+      b = rows.line<Trace>(point);
+      point += rows.stride;
       add_step(sums, a, b, vhi, b[0] - a[0]);
-      if (!stored(k)) break;
-      a = lines.line(k++);
+      if (!stored()) break;
+      a = rows.line<Trace>(point);
+      point += rows.stride;
       add_step(sums, b, a, vhi, a[0] - b[0]);
     }
-    if (k == 0) return 0;
-    previous_ = lines.line(k - 1);
+    const std::size_t taken = rows.row_of(point);
+    if (taken == 0) return 0;
+    previous_ = rows.line<Trace>(point - rows.stride);
     sums_ = sums;
-    count_ += k;
-    return k;
+    count_ += taken;
+    return taken;
   }
   std::size_t size() const { return count_; }
   // The last point stored.

@@ -46,10 +46,10 @@ double decode(const char* p, std::uint64_t width) {
 // whether a time was below zero (-0 is not).
 template <class Trace>
 bool convert_packed(const PackedRows& rows, SignalLine* out) {
-  const PackedRows::As<Trace> lines(rows);
   bool below_zero = false;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    out[k] = lines.line(k);
+  const char* point = rows.first;
+  for (std::size_t k = 0; k < rows.count; ++k, point += rows.stride) {
+    out[k] = rows.line<Trace>(point);
     below_zero = below_zero || out[k][0] < 0.0;
     out[k][0] = std::fabs(out[k][0]);
   }

@@ -109,8 +109,8 @@ std::size_t RawSource::store_lines(StreamedAverage& points, const double& t1) {
   for (;;) {
     const PackedRows rows = raw_.packed_rows();
     if (rows.count == 0) return stored;
-    const std::size_t taken = rows.width == 4 ? points.store_while(PackedRows::As<float>(rows), from)
-                                              : points.store_while(PackedRows::As<double>(rows), from);
+    const std::size_t taken =
+        rows.width == 4 ? points.store_in_place<float>(rows, from) : points.store_in_place<double>(rows, from);
     raw_.pass_rows(taken);
     stored += taken;
     if (taken < rows.count) return stored;
