@@ -156,11 +156,7 @@ void write_text_line(int unit, std::string_view text) {
 
 void write_fixed_e(int unit, double first, double second) {
   const std::array<double, 2> record{first, second};
-  write_fixed_e(unit, std::span<const std::array<double, 2>>(&record, 1));
-}
-
-void write_fixed_e(int unit, std::span<const std::array<double, 2>> records) {
-  RecordFile(unit).write_fixed_e(records);
+  RecordFile(unit).write_fixed_e(std::span<const std::array<double, 2>>(&record, 1));
 }
 
 RecordFile::RecordFile(int unit) : file_(&detail::file_for(unit)) {}

@@ -26,9 +26,6 @@ void write_text_line(int unit, std::string_view text);
 
 // One record of two E21.12E3 fields.
 void write_fixed_e(int unit, double first, double second);
-// Records of two E21.12E3 fields each, in order, as one call per record
-// would write them.
-void write_fixed_e(int unit, std::span<const std::array<double, 2>> records);
 
 namespace detail {
 struct OpenFile;
@@ -41,7 +38,8 @@ struct OpenFile;
 class RecordFile {
  public:
   explicit RecordFile(int unit);
-  // As write_fixed_e(unit, records).
+  // Records of two E21.12E3 fields each, in order, as write_fixed_e on the
+  // unit writes them one by one.
   void write_fixed_e(std::span<const std::array<double, 2>> records) const;
 
  private:
