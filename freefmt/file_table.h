@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "freefmt/fields.h"
+#include "freefmt/utf16.h"
 
 namespace freefmt::detail {
 
@@ -35,6 +36,13 @@ struct OpenFile {
   std::uint64_t in_end_offset = 0;  // where in the file in[in_end] comes from
   std::size_t in_lines_end = 0;     // [in_pos, in_lines_end) is whole records, LFs included (0: not known)
   std::string long_record_start;    // the first characters of a record passed over in parts
+  // A file that begins with a UTF-16 byte-order mark is read as UTF-8: `in`
+  // holds its records converted, in_end_offset counts the file's bytes that
+  // went into them, and `utf16_pending` holds those read but not converted
+  // yet (an odd byte, a high surrogate waiting for its low one).
+  bool utf16 = false;
+  ByteOrder utf16_order = ByteOrder::little;
+  std::string utf16_pending;
 
   // Writing: records collect in `out` and go to the stream in large blocks
   // (at once for the console, so that a prompt shows before the next read).

@@ -16,6 +16,7 @@
 #include "freefmt/file_table.h"
 #include "freefmt/platform.h"
 #include "freefmt/read_ahead.h"
+#include "freefmt/utf16.h"
 
 namespace freefmt {
 namespace {
@@ -52,6 +53,49 @@ constexpr std::size_t whole_record = std::numeric_limits<std::size_t>::max();
                               " is longer than " + std::to_string(max_record_length) + " characters");
 }
 
+// Converts the pending bytes of a UTF-16 file into UTF-8 behind the unread
+// part of the block (which grows when they need more room), keeping back
+// those that wait for more; `last` at the end of the file. Returns whether
+// the block has new bytes.
+bool add_utf16(OpenFile& file, bool last) {
+  thread_local std::string utf8;
+  utf8.clear();
+  const std::size_t used = append_utf16_as_utf8(file.utf16_pending, file.utf16_order, last, utf8);
+  file.utf16_pending.erase(0, used);
+  file.in_end_offset += used;
+  if (file.in.size() - file.in_end < utf8.size()) file.in.resize(file.in_end + utf8.size());
+  std::copy(utf8.begin(), utf8.end(), file.in.begin() + static_cast<std::ptrdiff_t>(file.in_end));
+  file.in_end += utf8.size();
+  return !utf8.empty();
+}
+
+// Reads a UTF-16 file until the block has new bytes; false at the end of the
+// file or at a refused read. Two bytes of it become at most three of UTF-8:
+// two thirds of the block's room are read at a time.
+bool refill_utf16(OpenFile& file) {
+  const std::size_t wanted = std::max<std::size_t>((file.in.size() - file.in_end) / 3 * 2, 4);
+  for (;;) {
+    const std::size_t had = file.utf16_pending.size();
+    file.utf16_pending.resize(had + wanted);
+    const std::size_t got = std::fread(file.utf16_pending.data() + had, 1, wanted, file.stream);
+    file.utf16_pending.resize(had + got);
+    if (add_utf16(file, got == 0)) return true;
+    if (got == 0) return false;
+  }
+}
+
+// Takes the bytes of the first block read as UTF-16 when they begin with its
+// byte-order mark, which is not part of the first record.
+bool starts_utf16(OpenFile& file) {
+  const std::string_view first(file.in.data(), file.in_end);
+  if (!utf16_byte_order_mark(first, file.utf16_order)) return false;
+  file.utf16 = true;
+  file.utf16_pending.assign(first.substr(2));
+  file.in_end = 0;
+  file.in_end_offset = 2;
+  return true;
+}
+
 // Reads more of the file behind the unread part of the block, growing the
 // block when a record fills all of it (up to the longest record and its line
 // end).
@@ -81,6 +125,8 @@ void refill(OpenFile& file) {
       if (c == '\n') return;
     }
     if (c != EOF) return;
+  } else if (file.utf16) {
+    if (refill_utf16(file)) return;
   } else {
     std::size_t got = std::fread(file.in.data() + file.in_end, 1, file.in.size() - file.in_end, file.stream);
     file.in_end += got;
@@ -90,6 +136,10 @@ void refill(OpenFile& file) {
       // Editors on Windows often start UTF-8 text with a byte-order mark; it
       // is not part of the first record.
       if (file.in_end >= 3 && std::memcmp(file.in.data(), "\xEF\xBB\xBF", 3) == 0) file.in_pos = 3;
+      if (starts_utf16(file)) {
+        if (refill_utf16(file)) return;
+        got = 0;
+      }
     }
     if (got > 0) return;
   }
@@ -666,6 +716,13 @@ namespace detail {
 
 std::string_view buffered_bytes(OpenFile& file, std::uint64_t offset) {
   if (file.in_end == 0 && !file.in_at_end) refill(file);
+  if (file.utf16) {
+    // The block of a UTF-16 file holds its text converted, not its bytes: a
+    // look at the file's first bytes, before any record is taken, sees its
+    // text.
+    if (offset != 0 || file.records_read != 0) return {};
+    return {file.in.data() + file.in_pos, file.in_end - file.in_pos};
+  }
   const std::uint64_t block_start = file.in_end_offset - file.in_end;
   if (offset < block_start || offset - block_start >= file.in_end) return {};
   const auto at = static_cast<std::size_t>(offset - block_start);
@@ -744,7 +801,8 @@ bool can_reread(int unit) {
 
 RecordMark mark_record(int unit) {
   const OpenFile& file = detail::file_for(unit);
-  return {file.in_end_offset - (file.in_end - file.in_pos), file.records_read};
+  const std::string_view unread(file.in.data() + file.in_pos, file.in_end - file.in_pos);
+  return {file.in_end_offset - (file.utf16 ? utf16_size_of(unread) : unread.size()), file.records_read};
 }
 
 void return_to_mark(int unit, const RecordMark& mark) {
@@ -761,6 +819,7 @@ void return_to_mark(int unit, const RecordMark& mark) {
   file.in_end_offset = mark.offset;
   file.in_at_end = false;
   file.nothing_read_yet = false;
+  file.utf16_pending.clear();
   file.records_read = mark.records_read;
 }
 
