@@ -5,10 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "freefmt/fields.h"
+#include "freefmt/read.h"
 #include "freefmt/utf16.h"
 
 namespace freefmt::detail {
@@ -43,6 +45,11 @@ struct OpenFile {
   bool utf16 = false;
   ByteOrder utf16_order = ByteOrder::little;
   std::string utf16_pending;
+  std::optional<DecimalComma> decimal_comma;  // of the last read_free
+  // Whether the open created the file (none of its name existed), and the
+  // diagnosis the report of its end then gives at its first read.
+  bool created = false;
+  std::string created_diagnosis;
 
   // Writing: records collect in `out` and go to the stream in large blocks
   // (at once for the console, so that a prompt shows before the next read).

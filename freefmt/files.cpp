@@ -244,6 +244,7 @@ bool open_unit(int unit, std::string_view name, Mode mode, Lock lock) {
         std::fclose(created);
         errno = 0;
         stream = std::fopen(path.c_str(), "r+b");
+        file->created = true;
       }
     }
     if (stream == nullptr) {
@@ -299,6 +300,10 @@ void open_output_file(int unit, std::string_view name) {
   file->cut_done = true;  // "wb" has emptied it
   file->out.reserve(output_block);
   table().push_back(std::move(file));
+}
+
+void set_created_diagnosis(int unit, std::string_view diagnosis) {
+  detail::file_for(unit).created_diagnosis = diagnosis;
 }
 
 void close_file(int unit) {

@@ -14,9 +14,11 @@
 
 #include "freefmt/failure_report.h"
 #include "freefmt/file_table.h"
+#include "freefmt/files.h"
 #include "freefmt/platform.h"
 #include "freefmt/read_ahead.h"
 #include "freefmt/utf16.h"
+#include "freefmt/write.h"
 
 namespace freefmt {
 namespace {
@@ -41,10 +43,12 @@ constexpr std::size_t whole_record = std::numeric_limits<std::size_t>::max();
 
 [[noreturn]] void fail_at_end(const OpenFile& file) {
   const std::string unit = "unit " + std::to_string(file.unit);
-  detail::fail_report_for(end_of_file_during_read, file.unit, file.path,
-                          file.records_read == 0
-                              ? "the file of " + unit + " holds no record"
-                              : "end of file after record " + std::to_string(file.records_read) + " of " + unit);
+  std::string diagnosis = "end of file after record " + std::to_string(file.records_read) + " of " + unit;
+  if (file.records_read == 0) {
+    diagnosis = file.created && !file.created_diagnosis.empty() ? file.created_diagnosis
+                                                                 : "the file of " + unit + " holds no record";
+  }
+  detail::fail_report_for(end_of_file_during_read, file.unit, file.path, diagnosis);
 }
 
 [[noreturn]] void fail_too_long(const OpenFile& file) {
@@ -629,6 +633,17 @@ bool read_held_row(OpenFile& file, std::span<double> values, std::string_view ma
   return true;
 }
 
+// Keeps the last value of a read_free, [value, value_end) in `record`, when a
+// comma and a digit follow it at once: the read ends there, and the digits
+// after the comma, most likely the value's decimals, are never read.
+void note_decimal_comma(OpenFile& file, std::string_view record, const char* value, const char* value_end) {
+  const char* const end = record.data() + record.size();
+  if (file.decimal_comma || end - value_end < 2 || *value_end != ',' || !is_digit(value_end[1])) return;
+  std::string_view whole = record;
+  while (!whole.empty() && (whole.back() == ' ' || whole.back() == '\r')) whole.remove_suffix(1);
+  file.decimal_comma = DecimalComma{std::string(value, value_end), std::string(whole)};
+}
+
 // The free-format read of any row, record by record from the row's start;
 // `rules` and `marker` only for read_row.
 template <class Item>
@@ -660,6 +675,7 @@ ReadStatus read_general_row(OpenFile& file, std::span<Item> items, AtEnd at_end,
           (is_digit(number_end[-1]) || number_end[-1] == '.')) {
         store(items[next], x);
         ++next;
+        if (rules == nullptr && next == items.size()) note_decimal_comma(file, record, p, number_end);
         p = number_end;
         after_value = true;
         continue;
@@ -676,6 +692,7 @@ ReadStatus read_general_row(OpenFile& file, std::span<Item> items, AtEnd at_end,
       const char* value_end = p;
       while (value_end < end && !ends_value(*value_end)) ++value_end;
       std::string_view value(p, static_cast<std::size_t>(value_end - p));
+      const char* const value_begin = p;
       p = value_end;
       std::size_t repeat = 1;
       std::string_view repeated;
@@ -685,6 +702,7 @@ ReadStatus read_general_row(OpenFile& file, std::span<Item> items, AtEnd at_end,
       } else {
         assign(file, items, next, 1, value, rules);
         ++next;
+        if (rules == nullptr && next == items.size()) note_decimal_comma(file, record, value_begin, value_end);
       }
     }
   }
@@ -697,6 +715,7 @@ template <class Item>
 ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, const RowRules* rules,
                        std::string* marker) {
   Reading reading(file);
+  if (rules == nullptr) file.decimal_comma.reset();
   if (!items.empty() && read_plain_row(file, items, rules != nullptr ? rules->marker : std::string_view())) {
     return ReadStatus::ok;
   }
@@ -787,6 +806,15 @@ ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, s
                                 : read_general_row(file, values, AtEnd::branch, &rules, &marker);
   held.converted = values[held_column];
   return status;
+}
+
+std::optional<DecimalComma> decimal_comma(int unit) { return detail::file_for(unit).decimal_comma; }
+
+void note_decimal_comma(int unit, std::string_view name) {
+  const std::optional<DecimalComma> comma = decimal_comma(unit);
+  if (!comma) return;
+  write_text_line(console_output, " Note: " + std::string(name) + " reads \"" + comma->value + "\" from \"" +
+                                      comma->record + "\": a comma ends a value; write the decimal point as .");
 }
 
 ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_end) {

@@ -208,6 +208,34 @@ TEST_F(ReadTest, AMarkedRecordIsReadAgainAfterTheBlockHasMovedOn) {
   EXPECT_EQ(reals(2), (std::vector<double>{2, 4}));
 }
 
+TEST_F(ReadTest, ADecimalCommaAfterTheLastValueOfAReadIsKept) {
+  struct Case {
+    std::string record;
+    std::size_t count;
+    std::optional<freefmt::DecimalComma> comma;
+  } cases[] = {
+      {"0,15e-3    $t1 start  \r\n", 1, freefmt::DecimalComma{"0", "0,15e-3    $t1 start"}},
+      {"6,5\r\r\n", 1, freefmt::DecimalComma{"6", "6,5"}},
+      {"1.5d0,5\n", 1, freefmt::DecimalComma{"1.5d0", "1.5d0,5"}},
+      {"1,2\n", 2, std::nullopt},  // a separator between two values
+      {"1, 2\n", 1, std::nullopt},
+      {"1,\n", 1, std::nullopt},
+      {",5\n", 1, std::nullopt},  // a null value, then the value
+      {"1,x\n", 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    open(c.record);
+    reals(static_cast<int>(c.count));
+    const std::optional<freefmt::DecimalComma> comma = freefmt::decimal_comma(unit);
+    ASSERT_EQ(comma.has_value(), c.comma.has_value()) << c.record;
+    if (comma) {
+      EXPECT_EQ(comma->value, c.comma->value) << c.record;
+      EXPECT_EQ(comma->record, c.comma->record) << c.record;
+    }
+    freefmt::close_file(unit);
+  }
+}
+
 // `text` in UTF-16 with its byte-order mark (ASCII and two-byte letters only).
 std::string utf16(std::string_view text, freefmt::ByteOrder order) {
   std::string bytes = order == freefmt::ByteOrder::little ? "\xFF\xFE" : "\xFE\xFF";
