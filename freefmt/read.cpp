@@ -46,7 +46,7 @@ constexpr std::size_t whole_record = std::numeric_limits<std::size_t>::max();
   std::string diagnosis = "end of file after record " + std::to_string(file.records_read) + " of " + unit;
   if (file.records_read == 0) {
     diagnosis = file.created && !file.created_diagnosis.empty() ? file.created_diagnosis
-                                                                 : "the file of " + unit + " holds no record";
+                                                                : "the file of " + unit + " holds no record";
   }
   detail::fail_report_for(end_of_file_during_read, file.unit, file.path, diagnosis);
 }

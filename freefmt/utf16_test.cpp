@@ -51,9 +51,9 @@ TEST(Utf16, SizeOfTheUtf8FormGivesBackTheBytes) {
 
 TEST(Utf16, ByteOrderMarks) {
   ByteOrder order = ByteOrder::big;
-  EXPECT_TRUE(freefmt::utf16_byte_order_mark("\xFF\xFE""1\0"sv, order));
+  EXPECT_TRUE(freefmt::utf16_byte_order_mark("\xFF\xFE\x31\0"sv, order));
   EXPECT_EQ(order, ByteOrder::little);
-  EXPECT_TRUE(freefmt::utf16_byte_order_mark("\xFE\xFF\0""1"sv, order));
+  EXPECT_TRUE(freefmt::utf16_byte_order_mark("\xFE\xFF\0\x31"sv, order));
   EXPECT_EQ(order, ByteOrder::big);
   EXPECT_FALSE(freefmt::utf16_byte_order_mark("\xEF\xBB\xBF"sv, order));
   EXPECT_FALSE(freefmt::utf16_byte_order_mark("\xFF"sv, order));
