@@ -9,7 +9,7 @@
 
 namespace freefmt {
 
-enum class ByteOrder { little, big };
+enum class ByteOrder : unsigned char { little, big };
 
 // Appends the UTF-8 form of code point `c` (at most U+10FFFF) to `out`.
 void append_code_point(char32_t c, std::string& out);

@@ -6,7 +6,7 @@ console, the same files and the same reports, natively and under wine.
 import unittest
 from pathlib import Path
 
-from harness import ProgramTest
+from harness import ProgramTest, skip_under_wine
 
 EXAMPLES = Path(__file__).resolve().parents[2] / "examples"
 
@@ -67,12 +67,18 @@ class Hbloss(ProgramTest):
         self.assertEqual(reference.status, 0)
         self.assertIn("R\u00b5".encode(), reference.files["sweep_table.txt.runs.csv"])
 
-    def test_a_name_beyond_ascii_and_a_value_that_is_no_number(self):
-        table = "time a b c d e f\n0 48 1 2 3 4 5\n1e-3 48 1 2 3 4 5\n"
-        control = "table \u00b5.txt\n{t1}\ntime V_bus V_sw V_load I_hi I_lo I_load\n"
-        ok = self.same_run({"input.txt": control.format(t1="0"), "table \u00b5.txt": table}, ("input.txt",))
+    TABLE = "time a b c d e f\n0 48 1 2 3 4 5\n1e-3 48 1 2 3 4 5\n"
+    CONTROL = "{name}\n{t1}\ntime V_bus V_sw V_load I_hi I_lo I_load\n"
+
+    @skip_under_wine("a file name beyond ASCII goes through the Windows code page")
+    def test_a_name_beyond_ascii(self):
+        name = "table \u00b5.txt"
+        ok = self.same_run({"input.txt": self.CONTROL.format(name=name, t1="0"), name: self.TABLE}, ("input.txt",))
         self.assertEqual(ok.status, 0)
-        bad = self.same_run({"input.txt": control.format(t1="0\u00b5s"), "table \u00b5.txt": table}, ("input.txt",))
+
+    def test_a_value_that_is_no_number(self):
+        control = self.CONTROL.format(name="table.txt", t1="0\u00b5s")
+        bad = self.same_run({"input.txt": control, "table.txt": self.TABLE}, ("input.txt",))
         self.assertEqual(bad.status, 59)
         self.assertIn(b'value "0??s"', bad.stderr)
 
