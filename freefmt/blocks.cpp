@@ -63,9 +63,4 @@ std::size_t read_block(int unit, std::uint64_t offset, std::span<char> into) {
   return got;
 }
 
-void fail_report_with(Report report, int unit, std::string_view diagnosis) {
-  detail::OpenFile* file = detail::find_file(unit);
-  detail::fail_report_for(report, unit, file != nullptr ? std::string_view(file->path) : "(unit not open)", diagnosis);
-}
-
 }  // namespace freefmt

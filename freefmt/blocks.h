@@ -6,9 +6,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string_view>
-
-#include "freefmt/report.h"
 
 namespace freefmt {
 
@@ -20,9 +17,5 @@ std::uint64_t file_size(int unit);
 // and returns how many were read: fewer only at the end of the file. A
 // refused read ends the run with report 39.
 std::size_t read_block(int unit, std::uint64_t offset, std::span<char> into);
-
-// Ends the run with `report` for the file under `unit`, the diagnosis line
-// `diagnosis` (what was expected where) following the report's first line.
-[[noreturn]] void fail_report_with(Report report, int unit, std::string_view diagnosis);
 
 }  // namespace freefmt

@@ -13,6 +13,7 @@
 #include "freefmt/failure_report.h"
 #include "freefmt/file_table.h"
 #include "freefmt/platform.h"
+#include "freefmt/text.h"
 
 namespace freefmt {
 namespace detail {
@@ -63,12 +64,6 @@ Report report_for_open_error(std::error_code e) {
   }
   if (is_one_of(e, {std::errc::no_such_device, std::errc::no_such_device_or_address})) return Report::no_such_device;
   return open_failure;
-}
-
-std::string_view trim_blanks(std::string_view name) {
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return name;
 }
 
 // The path reports show: the name made absolute against the current
@@ -198,7 +193,7 @@ bool open_unit(int unit, std::string_view name, Mode mode, Lock lock) {
   if (unit == console_input || unit == console_output) return true;
   if (find_file(unit) != nullptr) release_file(unit, true);
 
-  std::string_view bare = trim_blanks(name);
+  std::string_view bare = without_blanks(name);
   std::string shown = shown_path(bare);
   // A name with a NUL byte in it would open the file its first part names.
   if (bare.find('\0') != std::string_view::npos) {
@@ -278,7 +273,7 @@ void open_output_file(int unit, std::string_view name) {
   if (unit == console_input || unit == console_output) return;
   if (find_file(unit) != nullptr) release_file(unit, true);
 
-  std::string_view bare = trim_blanks(name);
+  std::string_view bare = without_blanks(name);
   std::string shown = shown_path(bare);
   if (bare.find('\0') != std::string_view::npos) {
     fail_report_for(open_failure, unit, shown, "the file name holds a NUL byte");

@@ -17,6 +17,7 @@
 #include "freefmt/files.h"
 #include "freefmt/platform.h"
 #include "freefmt/read_ahead.h"
+#include "freefmt/text.h"
 #include "freefmt/utf16.h"
 #include "freefmt/write.h"
 
@@ -218,20 +219,8 @@ bool take_record(OpenFile& file, std::string_view& record, AtEnd at_end, std::si
   return false;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_value(char c) { return is_blank(c) || c == ',' || c == '/'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower(text[i]) != word[i]) return false;
-  }
-  return true;
-}
-
-enum class Conversion { ok, syntax, overflow };
 
 struct Converted {
   Conversion outcome;
@@ -331,7 +320,7 @@ Converted convert_real(std::string_view s) {
       negative = word[0] == '-';
       word.remove_prefix(1);
     }
-    if (!word.empty() && (lower(word[0]) == 'i' || lower(word[0]) == 'n')) {
+    if (!word.empty() && (lower_ascii(word[0]) == 'i' || lower_ascii(word[0]) == 'n')) {
       if (equals_ignoring_case(word, "inf") || equals_ignoring_case(word, "infinity")) {
         return {Conversion::ok,
                 negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity()};
@@ -377,7 +366,7 @@ Converted convert_real(std::string_view s) {
 // error, not a syntax error.
 bool looks_logical(std::string_view s) {
   std::size_t i = (s.size() > 1 && s[0] == '.') ? 1 : 0;
-  char c = lower(s[i]);
+  char c = lower_ascii(s[i]);
   return c == 't' || c == 'f';
 }
 
@@ -390,11 +379,8 @@ bool simulator_spelling(std::string_view value, double& x) {
     std::string_view text;
     double value;
   };
-  static constexpr Spelled spellings[] = {{"-1.#IND00e+000", nan},
-                                          {"1.#QNAN0e+000", nan},
-                                          {"1.#INF00e+000", inf},
-                                          {"-1.#INF00e+000", -inf},
-                                          {"-nan(ind)", nan}};
+  static constexpr Spelled spellings[] = {{"-1.#IND00e+000", nan}, {"1.#QNAN0e+000", nan},   {"-1.#QNAN0e+000", nan},
+                                          {"1.#INF00e+000", inf},  {"-1.#INF00e+000", -inf}, {"-nan(ind)", nan}};
   for (const Spelled& s : spellings) {
     if (value == s.text) {
       x = s.value;
@@ -404,16 +390,26 @@ bool simulator_spelling(std::string_view value, double& x) {
   return false;
 }
 
+}  // namespace
+
+Conversion convert_value(std::string_view text, double& x, bool simulator_spellings) {
+  const Converted c = convert_real(text);
+  if (c.outcome == Conversion::ok) {
+    x = c.value;
+    return Conversion::ok;
+  }
+  if (simulator_spellings && simulator_spelling(text, x)) return Conversion::ok;
+  return c.outcome;
+}
+
+namespace {
+
 double to_real_or_fail(const OpenFile& file, std::string_view value, const RowRules* rules) {
-  Converted c = convert_real(value);
-  if (c.outcome == Conversion::ok) return c.value;
   double x = 0;
-  if (rules != nullptr && rules->simulator_spellings && simulator_spelling(value, x)) return x;
-  Report report = (c.outcome == Conversion::overflow || looks_logical(value)) ? input_conversion_error : syntax_error;
-  std::string shown;
-  for (char ch : value.substr(0, 40)) shown += (ch >= ' ' && ch <= '~') ? ch : '?';
-  if (value.size() > 40) shown += "...";
-  fail_at_record(report, file, "value \"" + shown + "\"");
+  const Conversion outcome = convert_value(value, x, rules != nullptr && rules->simulator_spellings);
+  if (outcome == Conversion::ok) return x;
+  Report report = (outcome == Conversion::overflow || looks_logical(value)) ? input_conversion_error : syntax_error;
+  fail_at_record(report, file, "value \"" + shown_excerpt(value) + "\"");
 }
 
 std::int32_t truncated_integer(double x) {

@@ -66,11 +66,24 @@ struct RowRules {
   // (when it is not empty) separates parts of the table: it is never read as
   // values.
   std::string_view marker;
-  // The simulator's own spellings of not-a-number and infinity, written by
-  // older C runtimes (exactly -1.#IND00e+000, 1.#QNAN0e+000, 1.#INF00e+000,
-  // -1.#INF00e+000 and -nan(ind)), read as NaN and +-infinity.
+  // The simulator's own spellings of not-a-number and infinity (see
+  // convert_value).
   bool simulator_spellings = false;
 };
+
+// How the text of one value converts.
+enum class Conversion { ok, syntax, overflow };
+
+// Converts the text of one whole value as the free-format read does:
+// [sign] digits [. digits] [exponent], the exponent being E, D or Q (either
+// case) with an optional sign and digits, or a sign and digits alone; the
+// words inf, infinity and nan in any case, with an optional sign. Too small a
+// number reads as zero, too large is `overflow`. With `simulator_spellings`,
+// also the spellings of not-a-number and infinity that older C runtimes
+// print and the simulator exports: exactly -1.#IND00e+000, 1.#QNAN0e+000,
+// -1.#QNAN0e+000 and -nan(ind) (NaN), 1.#INF00e+000 and -1.#INF00e+000
+// (+-infinity). `x` is set only on `ok`.
+Conversion convert_value(std::string_view text, double& x, bool simulator_spellings);
 
 // One row of reals: read_free into `values` with an end-of-file branch and
 // the rules above. A marker record met before the last value is filled ends

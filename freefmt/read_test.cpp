@@ -463,4 +463,38 @@ TEST(HeldValue, ValueIsTheHeldTextConvertedOrElseTheConvertedValue) {
   EXPECT_TRUE(same(held.value(), -0.0));
 }
 
+TEST(ConvertValue, ValuesAsTheSimulatorsPrintThem) {
+  using freefmt::Conversion;
+  struct Case {
+    std::string_view token;
+    Conversion outcome;
+    double value;
+  } cases[] = {
+      {"7.521988206167837e+000", Conversion::ok, 7.521988206167837},
+      {"-4.327e-05", Conversion::ok, -4.327e-05},
+      {"+1.5e+00", Conversion::ok, 1.5},
+      {"1e-400", Conversion::ok, 0.0},
+      {"1e400", Conversion::overflow, 0},
+      {"1.#INF00e+000", Conversion::ok, std::numeric_limits<double>::infinity()},
+      {"-1.#INF00e+000", Conversion::ok, -std::numeric_limits<double>::infinity()},
+      {"inf", Conversion::ok, std::numeric_limits<double>::infinity()},
+      {"1.0,0.0", Conversion::syntax, 0},  // a complex value
+      {"1.0.0", Conversion::syntax, 0},
+      {"+-1", Conversion::syntax, 0},
+      {"", Conversion::syntax, 0},
+  };
+  for (const Case& c : cases) {
+    double x = -7;
+    EXPECT_EQ(freefmt::convert_value(c.token, x, true), c.outcome) << c.token;
+    if (c.outcome == Conversion::ok) {
+      EXPECT_EQ(x, c.value) << c.token;
+    }
+  }
+  for (std::string_view nan : {"-1.#IND00e+000", "1.#QNAN0e+000", "-1.#QNAN0e+000", "nan", "-nan(ind)"}) {
+    double x = 0;
+    EXPECT_EQ(freefmt::convert_value(nan, x, true), Conversion::ok) << nan;
+    EXPECT_TRUE(std::isnan(x)) << nan;
+  }
+}
+
 }  // namespace

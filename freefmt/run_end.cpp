@@ -131,9 +131,11 @@ void plain_stop() { end_process(0, true); }
 
 void stop_with_status(int status) { end_process(status, true); }
 
-void fail_report(Report report, int unit) {
+void fail_report(Report report, int unit) { fail_report_with(report, unit, {}); }
+
+void fail_report_with(Report report, int unit, std::string_view diagnosis) {
   detail::OpenFile* f = detail::find_file(unit);
-  detail::fail_report_for(report, unit, f != nullptr ? std::string_view(f->path) : "(unit not open)");
+  detail::fail_report_for(report, unit, f != nullptr ? std::string_view(f->path) : "(unit not open)", diagnosis);
 }
 
 namespace detail {

@@ -43,4 +43,8 @@ void set_memory_diagnosis(MemoryDiagnosis diagnosis);
 // exit status `report`.
 [[noreturn]] void fail_report(Report report, int unit);
 
+// The same, with the diagnosis line `diagnosis` (what was expected where)
+// following the report's first line.
+[[noreturn]] void fail_report_with(Report report, int unit, std::string_view diagnosis);
+
 }  // namespace freefmt

@@ -31,13 +31,13 @@ namespace {
 
 using fuzz::finding;
 using fuzz::RunEnded;
-using hbloss::RawRow;
 using hbloss::RawRuns;
+using hbloss::SignalLine;
 
 constexpr int unit = 192;
 constexpr std::size_t max_rows = 200'000;  // rows looked at per input: enough, and keeps each input fast
 
-bool same_bits(const RawRow& a, const RawRow& b) {
+bool same_bits(const SignalLine& a, const SignalLine& b) {
   for (std::size_t k = 0; k < a.size(); ++k) {
     if (std::bit_cast<std::uint64_t>(a[k]) != std::bit_cast<std::uint64_t>(b[k])) return false;
   }
@@ -51,7 +51,7 @@ void read_through(std::uint8_t choice) {
     const std::size_t n = raw.plot_names(plot).size();
     hbloss::RowSources sources;
     for (std::size_t k = 1; k < sources.size(); ++k) {
-      sources[k].variable = (k + choice) % n;
+      sources[k].column = (k + choice) % n;
       if ((choice >> (k % 8)) & 1) sources[k].minus = (k * 7 + choice) % n;
     }
     raw.set_sources(plot, sources);
@@ -61,10 +61,10 @@ void read_through(std::uint8_t choice) {
   // that rows taken without it are checked as well.
   const bool last_first = (choice & 0x40) == 0;
   while (raw.next_run()) {
-    RawRow last{};
+    SignalLine last{};
     if (last_first) last = raw.last_row();
-    std::vector<RawRow> rows;
-    RawRow row;
+    std::vector<SignalLine> rows;
+    SignalLine row;
     while (looked_at < max_rows && raw.next_row(row)) {
       ++looked_at;
       if (row[0] < 0.0 || std::signbit(row[0])) finding("a time below zero reached a row");
@@ -77,11 +77,11 @@ void read_through(std::uint8_t choice) {
     // end (room for one more row shows one too many).
     raw.rewind();
     const std::size_t batch = 1 + static_cast<std::size_t>(choice % 8) * 97;
-    std::vector<RawRow> again(rows.size() + 1);
+    std::vector<SignalLine> again(rows.size() + 1);
     std::size_t got = 0;
     while (got < again.size()) {
       const std::size_t room = std::min(batch, again.size() - got);
-      const std::size_t n = raw.next_rows(std::span<RawRow>(again.data() + got, room));
+      const std::size_t n = raw.next_rows(std::span<SignalLine>(again.data() + got, room));
       got += n;
       if (n < room) break;
     }

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "freefmt/run_end.h"
-#include "hbloss/blanks.h"
+#include "freefmt/text.h"
 #include "hbloss/console_line.h"
 
 namespace hbloss {
@@ -13,33 +13,34 @@ TraceNames find_trace_names(std::string_view line) {
   std::size_t p = 0;
   while (p < line.size()) {
     // To the start of the next word.
-    while (p < line.size() && is_blank(line[p])) ++p;
+    while (p < line.size() && freefmt::is_blank(line[p])) ++p;
     const std::size_t word = p;
     std::size_t label = signal_count;
     for (std::size_t s = 0; s < signal_count; ++s) {
       const std::string_view l = signal_labels[s];
       const std::size_t after = word + l.size();
-      if (line.substr(word, l.size()) == l && (after == line.size() || is_blank(line[after]) || line[after] == '=')) {
+      if (line.substr(word, l.size()) == l &&
+          (after == line.size() || freefmt::is_blank(line[after]) || line[after] == '=')) {
         label = s;
         break;
       }
     }
     if (label == signal_count) {
-      while (p < line.size() && !is_blank(line[p])) ++p;  // passed over
+      while (p < line.size() && !freefmt::is_blank(line[p])) ++p;  // passed over
       continue;
     }
     p = word + signal_labels[label].size();
     std::size_t q = p;
-    while (q < line.size() && is_blank(line[q])) ++q;
+    while (q < line.size() && freefmt::is_blank(line[q])) ++q;
     if (q == line.size() || line[q] != '=') {
       names.named[label] = false;  // no name; the scan goes on after the label
       names.name[label].clear();
       continue;
     }
     ++q;
-    while (q < line.size() && is_blank(line[q])) ++q;
+    while (q < line.size() && freefmt::is_blank(line[q])) ++q;
     const std::size_t name_begin = q;
-    while (q < line.size() && !is_blank(line[q])) ++q;
+    while (q < line.size() && !freefmt::is_blank(line[q])) ++q;
     names.name[label] = std::string(line.substr(name_begin, q - name_begin));
     names.named[label] = q > name_begin;
     names.any_named = names.any_named || names.named[label];

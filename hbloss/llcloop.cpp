@@ -1,16 +1,21 @@
 #include "hbloss/llcloop.h"
 
 #include <algorithm>
+#include <bit>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "freefmt/files.h"
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
+#include "freefmt/text.h"
 #include "freefmt/write.h"
+#include "hbloss/console_line.h"
 #include "hbloss/labels.h"
 #include "hbloss/raw_source.h"
-#include "hbloss/runs.h"
+#include "hbloss/runs_csv.h"
 #include "hbloss/text_table.h"
 #include "hbloss/util.h"
 
@@ -22,12 +27,6 @@ using freefmt::console_input;
 using freefmt::console_output;
 
 std::string_view whole(const Text68& text) { return {text.data(), text.size()}; }
-
-std::string_view without_blanks(std::string_view name) {
-  while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  return name;
-}
 
 // Blank in its first 168 characters, the width of the labels line today.
 bool all_blank(std::string_view line) {
@@ -190,28 +189,6 @@ void read_run(RunSource& source, const double& t1, Points& points, std::int64_t&
 
 }  // namespace
 
-void PointTables::store(const SignalLine& point) {
-  tim.push_back(point[0]);
-  vm.push_back(point[1 + v_sw]);
-  vdhi.push_back(point[1 + v_bus]);
-  aid1.push_back(point[1 + i_lo]);
-  aid2.push_back(point[1 + i_hi]);
-  vload.push_back(point[1 + v_load]);
-  aiload.push_back(point[1 + i_load]);
-}
-
-SignalLine PointTables::point(std::size_t i) const {
-  SignalLine p{};
-  p[0] = tim[i];
-  p[1 + v_sw] = vm[i];
-  p[1 + v_bus] = vdhi[i];
-  p[1 + v_load] = vload[i];
-  p[1 + i_lo] = aid1[i];
-  p[1 + i_hi] = aid2[i];
-  p[1 + i_load] = aiload[i];
-  return p;
-}
-
 void chk_col(std::string_view lin168, std::int32_t& ic_vm, std::int32_t& ic_vdhi, std::int32_t& ic_vload,
              std::int32_t& ic_id1, std::int32_t& ic_id2, std::int32_t& ic_iload, const std::int32_t& width) {
   freefmt::ActiveRoutine scope{"chk_col", "llcloop"};
@@ -344,6 +321,91 @@ Results average_power(const PointTables& points, const double& t1) {
   return results_of(sums);
 }
 
+namespace {
+
+struct RunAverage {
+  std::int64_t lines = 0;          // data lines of the run
+  std::optional<Results> results;  // with two points or more
+  double last_bus_voltage = 0.0;
+};
+
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// A run read once into point tables (from a source that cannot read it
+// again). In a table without steps, fewer than two points end the run in
+// `locate`.
+RunAverage average_stored(RunSource& source, const double& t1) {
+  RunAverage run;
+  PointTables points;
+  read_table(source, t1, points, run.lines);
+  if (points.size() >= 2 || !source.stepped()) {
+    run.results = average_power(points, t1);
+    run.last_bus_voltage = points.vdhi[points.size() - 1];
+  }
+  return run;
+}
+
+// A run summed as it is read, with no point kept. The high-side sum needs
+// the bus voltage of the last point from the first step on: it is summed with
+// a guess, and only when the run's last point says otherwise is the run read
+// again with the right one.
+RunAverage average_streamed(RunSource& source, const double& t1, const double& guess) {
+  RunAverage run;
+  StreamedAverage sums(t1, guess);
+  read_table(source, t1, sums, run.lines);
+  if (sums.size() >= 2 && !same_bits(sums.last_bus_voltage(), guess)) {
+    source.replay_run();
+    StreamedAverage again(t1, sums.last_bus_voltage());
+    read_table(source, t1, again, run.lines);
+    sums = again;
+  }
+  if (sums.size() >= 2) {
+    run.results = sums.results();
+    run.last_bus_voltage = sums.last_bus_voltage();
+  } else if (!source.stepped()) {
+    // The three lines of `locate` for a table too short, as with tables.
+    std::int32_t np1 = 0;
+    locate(PointTable{}, static_cast<std::int32_t>(sums.size()), t1, np1, locate_source_driver);
+  }
+  return run;
+}
+
+}  // namespace
+
+bool report_runs(RunSource& source, const double& t1, std::string_view data_file_name) {
+  freefmt::ActiveRoutine scope{"report_runs", "llcloop"};
+  std::vector<RunRow> rows;
+  bool every_run_reported = true;
+  std::optional<StepLine> step;
+  const std::optional<double> hint = source.bus_voltage_hint();
+  double guess = hint.value_or(0.0);
+  while (source.next_run(step)) {
+    if (const std::optional<double> known = source.run_bus_voltage()) guess = *known;
+    // A run's points, if kept at all, are let go once it is averaged.
+    const RunAverage run = source.can_replay() ? average_streamed(source, t1, guess) : average_stored(source, t1);
+    if (!hint && run.results) guess = run.last_bus_voltage;
+    const std::optional<Results>& results = run.results;
+    if (!source.stepped()) {
+      // The whole table, without steps: as it always was.
+      print_report(*results);
+      return true;
+    }
+    if (!step && run.lines == 0) continue;  // no rows before the first step line
+    if (step) console_line(step->text);
+    if (results) {
+      print_report(*results);
+    } else {
+      console_line("No report for this run: fewer than two points from the start time on");
+      every_run_reported = false;
+    }
+    rows.push_back({step ? std::move(step->parameters) : std::vector<StepParameter>{}, results});
+  }
+  const std::string csv_name = std::string(data_file_name) + ".runs.csv";
+  write_runs_csv(csv_name, rows);
+  console_line("Runs written to " + csv_name);
+  return every_run_reported;
+}
+
 void print_report(const Results& results) {
   freefmt::ActiveRoutine scope{"print_report", "llcloop"};
   freefmt::write_free(console_output, {"-->> Average Vd*Id power loss:"sv});
@@ -385,7 +447,7 @@ void llcloop() {
 
   // The simulator's raw file is read as it stands; anything else is a text
   // export.
-  const std::string_view data_file_name = without_blanks(whole(data_file));
+  const std::string_view data_file_name = freefmt::without_blanks(whole(data_file));
   freefmt::open_file(data_unit, whole(data_file));
   bool every_run_reported = true;
   if (RawRuns::starts_raw(data_unit)) {

@@ -1,59 +1,19 @@
 // The loss calculator: its driver and the steps the driver runs in order
-// (column identification, reading the simulation table, averaging and the
-// report), and the information text.
+// (column identification, reading a run of the table, averaging, the report
+// and the loop over the table's runs), and the information text.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "hbloss/columns.h"
+#include "hbloss/file_units.h"
 #include "hbloss/point_table.h"
 #include "hbloss/power_sums.h"
 #include "hbloss/run_source.h"
 
 namespace hbloss {
-
-// Fixed-width, blank-filled texts: the console answers and the data file
-// name, and a line of the control file.
-using Text68 = std::array<char, 68>;
-using Text168 = std::array<char, 168>;
-
-inline constexpr int control_unit = 81;  // input.txt (`iui`)
-inline constexpr int data_unit = 192;    // the exported simulation table
-inline constexpr int runs_unit = 193;    // the results of a stepped table's runs, <data file>.runs.csv
-
-// Without trace names, each data line is read as the time and six signals.
-inline constexpr std::int32_t values_per_line = 7;
-// Points stored without allocating; longer tables grow the point tables.
-inline constexpr std::size_t points_reserved = 899'999;
-
-// Column numbers of the six signals in the simulation table (the time is
-// column 1); 0 while a label has not been found.
-struct Columns {
-  std::int32_t ic_vm = 0;     // V_sw, switch node voltage
-  std::int32_t ic_vdhi = 0;   // V_bus, bus voltage
-  std::int32_t ic_vload = 0;  // V_load, load voltage
-  std::int32_t ic_id1 = 0;    // I_lo, low-side switch current
-  std::int32_t ic_id2 = 0;    // I_hi, high-side switch current
-  std::int32_t ic_iload = 0;  // I_load, load current
-};
-
-// The stored points: point k of the run is element k-1 of every table.
-struct PointTables {
-  PointTable tim;     // time, s
-  PointTable vm;      // switch node voltage, V
-  PointTable vdhi;    // bus voltage, V
-  PointTable aid1;    // low-side switch current, A
-  PointTable aid2;    // high-side switch current, A
-  PointTable vload;   // load voltage, V
-  PointTable aiload;  // load current, A
-
-  std::size_t size() const { return tim.size(); }
-  void store(const SignalLine& point);
-  // Point i + 1 as a mapped line.
-  SignalLine point(std::size_t i) const;
-};
 
 // Turns the labels line into column numbers: the k-th "V_" or "I_" in the
 // line stands for column k+1, and the labels V_sw, V_bus, V_load, I_hi, I_lo
@@ -88,6 +48,13 @@ void read_table(RunSource& source, const double& t1, StreamedAverage& points, st
 // Averages the powers over the window from t1 to the last stored point. With
 // fewer than two points the run ends in `locate`.
 Results average_power(const PointTables& points, const double& t1);
+
+// A table without steps gets the report of the whole table (with fewer than
+// two points the run ends in `locate`). In a stepped table each run's block
+// is its step line (none for the rows before the first step) and its report,
+// or a line saying it has none; after the last block the runs are written to
+// `<data_file_name>.runs.csv`. Returns whether every run had a report.
+bool report_runs(RunSource& source, const double& t1, std::string_view data_file_name);
 
 // The six report lines.
 void print_report(const Results& results);

@@ -136,15 +136,19 @@ TEST(AveragePower, ANegativeLoadPowerIsReportedPositive) {
   const Results r = average_power(tables_of({{0, 10, 0, 20, 1, 0, -4}, {2, 10, 0, 20, 1, 0, -4}}), 0.0);
   EXPECT_EQ(r.load_power, 80.0);
   EXPECT_EQ(r.loss_lo, 10.0);
-  EXPECT_EQ(r.percent, 10.0 / 80.0 * 100.0);
+  // Both losses, 10 W + 0 W, in percent of the 80 W of the load.
+  EXPECT_EQ(r.percent, 12.5);
 }
 
 TEST(AveragePower, ARepeatedTimeAtTheStartTakesTheValuesOfTheFirstOfThePair) {
   const Results r =
       average_power(tables_of({{1, 10, 0, 0, 2, 0, 0}, {1, 30, 0, 0, 6, 0, 0}, {2, 30, 0, 0, 6, 0, 0}}), 1.0);
   // The partial step from t1 to point 2 has length 0; the whole step gives 180 W.
-  EXPECT_FALSE(std::isnan(r.loss_lo));
   EXPECT_EQ(r.loss_lo, 180.0);
+  // The values at t1 are those of the first point of the pair, not 0/0.
+  const SignalLine at = values_at({1, 10, 0, 0, 2, 0, 0}, {1, 30, 0, 0, 6, 0, 0}, 1.0);
+  EXPECT_EQ(at[1 + v_sw], 10.0);
+  EXPECT_EQ(at[1 + i_lo], 2.0);
 }
 
 TEST(TakeLine, ATimeGoingBackBelowTheStartStoresTheLineBefore) {

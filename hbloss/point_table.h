@@ -1,11 +1,13 @@
-// A table of stored points that grows in blocks of fixed size: a point once
-// stored never moves, so a table longer than its reserve grows without a
-// copy of what it holds.
+// The stored points of a run: tables that grow in blocks of fixed size (a
+// point once stored never moves, so a table longer than its reserve grows
+// without a copy of what it holds), one per signal and one for the time.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <vector>
+
+#include "hbloss/signals.h"
 
 namespace hbloss {
 
@@ -37,6 +39,45 @@ class PointTable {
 
   std::vector<std::unique_ptr<double[]>> blocks_;
   std::size_t size_ = 0;
+};
+
+// Points stored without allocating; longer tables grow the point tables.
+inline constexpr std::size_t points_reserved = 899'999;
+
+// The stored points: point k of the run is element k-1 of every table.
+struct PointTables {
+  PointTable tim;     // time, s
+  PointTable vm;      // switch node voltage, V
+  PointTable vdhi;    // bus voltage, V
+  PointTable aid1;    // low-side switch current, A
+  PointTable aid2;    // high-side switch current, A
+  PointTable vload;   // load voltage, V
+  PointTable aiload;  // load current, A
+
+  std::size_t size() const { return tim.size(); }
+
+  void store(const SignalLine& point) {
+    tim.push_back(point[0]);
+    vm.push_back(point[1 + v_sw]);
+    vdhi.push_back(point[1 + v_bus]);
+    aid1.push_back(point[1 + i_lo]);
+    aid2.push_back(point[1 + i_hi]);
+    vload.push_back(point[1 + v_load]);
+    aiload.push_back(point[1 + i_load]);
+  }
+
+  // Point i + 1 as a mapped line.
+  SignalLine point(std::size_t i) const {
+    SignalLine p{};
+    p[0] = tim[i];
+    p[1 + v_sw] = vm[i];
+    p[1 + v_bus] = vdhi[i];
+    p[1 + v_load] = vload[i];
+    p[1 + i_lo] = aid1[i];
+    p[1 + i_hi] = aid2[i];
+    p[1 + i_load] = aiload[i];
+    return p;
+  }
 };
 
 }  // namespace hbloss

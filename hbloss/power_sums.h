@@ -6,17 +6,10 @@
 #include <cstddef>
 #include <span>
 
+#include "hbloss/results.h"
 #include "hbloss/signals.h"
 
 namespace hbloss {
-
-// The four results of the averaging, as the report prints them.
-struct Results {
-  double loss_lo;     // W
-  double loss_hi;     // W
-  double load_power;  // W, always positive
-  double percent;     // both losses in percent of the load power
-};
 
 struct PowerSums {
   double fsum1 = 0.0;  // low-side energy

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "freefmt/text.h"
 #include "hbloss/text_encoding.h"
 
 namespace hbloss {
@@ -11,15 +12,11 @@ using namespace std::string_view_literals;
 
 bool starts_with(std::string_view line, std::string_view key) { return line.substr(0, key.size()) == key; }
 
-std::string_view trim_blanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+using freefmt::without_blanks_or_tabs;
 
 // A count: digits, with blanks on either side.
 std::optional<std::int64_t> count_of(std::string_view text) {
-  text = trim_blanks(text);
+  text = without_blanks_or_tabs(text);
   std::int64_t n = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (text.empty() || text[0] == '-' || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -28,7 +25,7 @@ std::optional<std::int64_t> count_of(std::string_view text) {
 
 bool contains_ignoring_case(std::string_view text, std::string_view word) {
   for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
-    if (same_ignoring_case(text.substr(i, word.size()), word)) return true;
+    if (freefmt::equals_ignoring_case(text.substr(i, word.size()), word)) return true;
   }
   return false;
 }
@@ -67,7 +64,7 @@ RawFault RawHeaderParser::ended_early() const {
 
 std::optional<RawFault> RawHeaderParser::take(std::string_view line, std::int64_t number, bool& done) {
   done = false;
-  const std::string_view bare = trim_blanks(line);
+  const std::string_view bare = without_blanks_or_tabs(line);
   if (bare == "Binary:" || bare == "Values:") {
     plot_.ascii = bare == "Values:";
     done = true;
@@ -81,7 +78,7 @@ std::optional<RawFault> RawHeaderParser::take(std::string_view line, std::int64_
     rest.remove_prefix(1);
     std::size_t tab = rest.find('\t');
     if (tab == std::string_view::npos || !count_of(rest.substr(0, tab)) ||
-        rest.substr(0, tab) != trim_blanks(rest.substr(0, tab))) {
+        rest.substr(0, tab) != without_blanks_or_tabs(rest.substr(0, tab))) {
       return bad_line(number, "\"<TAB><index><TAB><name>[<TAB><type>]\"", line);
     }
     rest.remove_prefix(tab + 1);
@@ -91,11 +88,11 @@ std::optional<RawFault> RawHeaderParser::take(std::string_view line, std::int64_
     return std::nullopt;
   }
   if (starts_with(line, "Plotname:")) {
-    plot_.transient = trim_blanks(line.substr(9)) == "Transient Analysis";
+    plot_.transient = without_blanks_or_tabs(line.substr(9)) == "Transient Analysis";
   } else if (starts_with(line, "Flags:")) {
     std::string_view words = line.substr(6);
     while (!words.empty()) {
-      words = trim_blanks(words);
+      words = without_blanks_or_tabs(words);
       std::string_view word = words.substr(0, words.find_first_of(" \t"));
       words.remove_prefix(word.size());
       if (word == "complex") plot_.complex = true;

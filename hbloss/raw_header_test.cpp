@@ -6,9 +6,6 @@
 #include <limits>
 #include <vector>
 
-#include "hbloss/raw_text.h"
-#include "hbloss/text_encoding.h"
-
 namespace hbloss {
 namespace {
 
@@ -147,63 +144,6 @@ TEST(RawHeaderParser, Faults) {
     ASSERT_TRUE(fault) << c.diagnosis;
     EXPECT_EQ(fault->report, c.report) << c.diagnosis;
     EXPECT_EQ(fault->diagnosis, c.diagnosis);
-  }
-}
-
-TEST(TextEncoding, Utf16AndWindows1252BecomeUtf8) {
-  std::string out;
-  append_utf16le_as_utf8("V\0(\0\xB5\0\xAC\x20=\xD8\x00\xDE)\0"sv, out);  // V(µ€😀)
-  EXPECT_EQ(out, "V(\xC2\xB5\xE2\x82\xAC\xF0\x9F\x98\x80)");
-  out.clear();
-  append_utf16le_as_utf8("\x00\xD8x\0\x00\xDC!"sv, out);  // lone surrogates, an odd last byte
-  EXPECT_EQ(out, "\xEF\xBF\xBDx\xEF\xBF\xBD");
-  out.clear();
-  append_cp1252_as_utf8("50\xB5 \x80 \x81 \x9F", out);
-  EXPECT_EQ(out, "50\xC2\xB5 \xE2\x82\xAC \xC2\x81 \xC5\xB8");
-}
-
-TEST(TextEncoding, WellFormedUtf8) {
-  EXPECT_TRUE(is_utf8(""));
-  EXPECT_TRUE(is_utf8("c=47\xC2\xB5 \xE2\x82\xAC \xF0\x9F\x98\x80"));
-  EXPECT_FALSE(is_utf8("c=47\xB5"));          // Windows-1252
-  EXPECT_FALSE(is_utf8("\xC0\xAF"));          // over-long
-  EXPECT_FALSE(is_utf8("\xED\xA0\x80"));      // a surrogate
-  EXPECT_FALSE(is_utf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
-  EXPECT_FALSE(is_utf8("\xE2\x82"));          // cut
-  EXPECT_TRUE(same_ignoring_case("V(Out)", "v(OUT)"));
-  EXPECT_FALSE(same_ignoring_case("\xC3\xA9", "\xC3\x89"));  // ASCII letters only
-}
-
-TEST(RawText, ValuesAsTheSimulatorsPrintThem) {
-  struct Case {
-    std::string_view token;
-    Value outcome;
-    double value;
-  } cases[] = {
-      {"7.521988206167837e+000", Value::ok, 7.521988206167837},
-      {"-4.327e-05", Value::ok, -4.327e-05},
-      {"+1.5e+00", Value::ok, 1.5},
-      {"1e-400", Value::ok, 0.0},
-      {"1e400", Value::overflow, 0},
-      {"1.#INF00e+000", Value::ok, std::numeric_limits<double>::infinity()},
-      {"-1.#INF00e+000", Value::ok, -std::numeric_limits<double>::infinity()},
-      {"inf", Value::ok, std::numeric_limits<double>::infinity()},
-      {"1.0,0.0", Value::bad, 0},  // a complex value
-      {"1.0.0", Value::bad, 0},
-      {"+-1", Value::bad, 0},
-      {"", Value::bad, 0},
-  };
-  for (const Case& c : cases) {
-    double x = -7;
-    EXPECT_EQ(read_value(c.token, x), c.outcome) << c.token;
-    if (c.outcome == Value::ok) {
-      EXPECT_EQ(x, c.value) << c.token;
-    }
-  }
-  for (std::string_view nan : {"-1.#IND00e+000", "1.#QNAN0e+000", "nan", "-nan(ind)"}) {
-    double x = 0;
-    EXPECT_EQ(read_value(nan, x), Value::ok) << nan;
-    EXPECT_TRUE(std::isnan(x)) << nan;
   }
 }
 

@@ -10,8 +10,8 @@
 #include "freefmt/files.h"
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
+#include "freefmt/text.h"
 #include "freefmt/write.h"
-#include "hbloss/blanks.h"
 #include "hbloss/raw_text.h"
 #include "hbloss/text_encoding.h"
 
@@ -75,7 +75,7 @@ RawRuns::RawRuns(int unit, std::string shown_name)
   last_lines_ = ByteLines(unit_, 0, size_, ByteLines::Width::bytes8);
   read_plots();
   sources_.resize(transient_.size());
-  for (RowSources& s : sources_) s[0].variable = 0;
+  for (RowSources& s : sources_) s[0].column = 0;
 }
 
 void RawRuns::unusable(const std::string& why) {
@@ -85,7 +85,7 @@ void RawRuns::unusable(const std::string& why) {
 
 void RawRuns::set_sources(std::size_t plot, const RowSources& sources) {
   sources_[plot] = sources;
-  sources_[plot][0] = TraceSource{0, TraceSource::none};
+  sources_[plot][0] = TraceSource{0};
 }
 
 bool RawRuns::read_header(std::uint64_t offset, std::int64_t& record, RawPlot& plot, std::optional<RawFault>& fault) {
@@ -139,7 +139,7 @@ void RawRuns::read_plots() {
     RawPlot plot;
     if (!read_header(offset, record, plot, fault)) break;
     const bool usable =
-        plot.transient && !plot.complex && !plot.names.empty() && same_ignoring_case(plot.names[0], "time");
+        plot.transient && !plot.complex && !plot.names.empty() && freefmt::equals_ignoring_case(plot.names[0], "time");
     plots_.push_back(std::move(plot));
     RawPlot& p = plots_.back();
     const std::size_t index = plots_.size() - 1;
@@ -179,7 +179,7 @@ void RawRuns::read_plots() {
       const std::uint64_t at = lines.offset();
       std::string_view line;
       if (!lines.next(line)) break;
-      if (!blank_line(line)) {
+      if (!freefmt::blank_line(line)) {
         offset = at;
         break;
       }
@@ -216,7 +216,7 @@ void RawRuns::check_plots() {
   for (std::size_t t : transient_) {
     const RawPlot& p = plots_[t];
     if (p.complex) unusable("holds complex (AC) data: hbloss reads a transient analysis");
-    if (p.names.empty() || !same_ignoring_case(p.names[0], "time")) {
+    if (p.names.empty() || !freefmt::equals_ignoring_case(p.names[0], "time")) {
       unusable("has no time variable: hbloss reads a transient analysis");
     }
   }
@@ -391,15 +391,15 @@ bool RawRuns::next_run() {
     const RowSources& sources = sources_[source_index(run.plot)];
     slots_.clear();
     for (const TraceSource& s : sources) {
-      for (std::size_t v : {s.variable, s.minus}) {
-        if (v != TraceSource::none && std::find(slots_.begin(), slots_.end(), v) == slots_.end()) slots_.push_back(v);
+      for (std::size_t v : {s.column, s.minus}) {
+        if (v != no_column && std::find(slots_.begin(), slots_.end(), v) == slots_.end()) slots_.push_back(v);
       }
     }
     whole_points_ = !plot.fastaccess && plot.point_bytes() <= block_bytes;
     const std::uint64_t area = block_bytes / std::max<std::size_t>(slots_.size(), 1);
     auto pick = [&](std::size_t v) {
       Pick p;
-      if (v == TraceSource::none) return p;
+      if (v == no_column) return p;
       p.used = true;
       p.width = plot.value_bytes(v);
       if (whole_points_) {
@@ -412,7 +412,7 @@ bool RawRuns::next_run() {
       return p;
     };
     for (std::size_t k = 0; k < sources.size(); ++k) {
-      picks_[k] = pick(sources[k].variable);
+      picks_[k] = pick(sources[k].column);
       minus_picks_[k] = pick(sources[k].minus);
     }
     // Whole points whose traces are each one variable of one width are
@@ -472,7 +472,7 @@ void RawRuns::load_block(std::int64_t row) {
 
 // Converts rows [row, row + count) of the block, source by source in tight
 // loops. The time's sign is looked at here, for the note, and dropped.
-void RawRuns::convert_rows(std::int64_t row, std::size_t count, RawRow* out) {
+void RawRuns::convert_rows(std::int64_t row, std::size_t count, SignalLine* out) {
   const auto first = static_cast<std::size_t>(row - block_first_);
   const char* block = block_.data();
   if (plain_width_ == 4) {
@@ -517,7 +517,7 @@ void RawRuns::convert_rows(std::int64_t row, std::size_t count, RawRow* out) {
 // The same for whole points whose traces are each one variable of type
 // Trace: all seven values of a row at once.
 template <class Trace>
-void RawRuns::convert_whole_points(const char* points, std::size_t count, RawRow* out) {
+void RawRuns::convert_whole_points(const char* points, std::size_t count, SignalLine* out) {
   std::array<std::uint64_t, 7> offsets{};
   for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = picks_[i].offset;
   const std::uint64_t stride = picks_[0].stride;
@@ -540,14 +540,14 @@ bool RawRuns::in_block(std::int64_t row) const {
   return block_first_ >= 0 && row >= block_first_ && row < block_first_ + block_rows_;
 }
 
-RawRow RawRuns::row_of_binary(std::int64_t row) {
+SignalLine RawRuns::row_of_binary(std::int64_t row) {
   if (!in_block(row)) load_block(row);
-  RawRow out;
+  SignalLine out;
   convert_rows(row, 1, &out);
   return out;
 }
 
-std::size_t RawRuns::next_rows(std::span<RawRow> rows) {
+std::size_t RawRuns::next_rows(std::span<SignalLine> rows) {
   std::size_t count = 0;
   while (count < rows.size()) {
     if (next_ >= fast_from_ && next_ < fast_end_) {
@@ -566,20 +566,20 @@ std::size_t RawRuns::next_rows(std::span<RawRow> rows) {
   return count;
 }
 
-RawRow RawRuns::row_of_values(const std::vector<double>& values) {
+SignalLine RawRuns::row_of_values(const std::vector<double>& values) {
   const RowSources& sources = sources_[source_index(runs_[current_].plot)];
-  RawRow out{};
+  SignalLine out{};
   for (std::size_t k = 0; k < out.size(); ++k) {
     const TraceSource& s = sources[k];
-    if (s.variable == TraceSource::none) continue;
-    out[k] = values[s.variable];
-    if (s.minus != TraceSource::none) out[k] = out[k] - values[s.minus];
+    if (s.column == no_column) continue;
+    out[k] = values[s.column];
+    if (s.minus != no_column) out[k] = out[k] - values[s.minus];
   }
   out[0] = std::fabs(out[0]);
   return out;
 }
 
-bool RawRuns::next_row_read(RawRow& row) {
+bool RawRuns::next_row_read(SignalLine& row) {
   const Run& run = runs_[current_];
   const RawPlot& plot = plots_[run.plot];
   bool whole = true;
@@ -608,10 +608,10 @@ bool RawRuns::next_row_read(RawRow& row) {
   return true;
 }
 
-RawRow RawRuns::last_row() {
+SignalLine RawRuns::last_row() {
   const Run& run = runs_[current_];
   const RawPlot& plot = plots_[run.plot];
-  if (run.count == 0) return RawRow{};
+  if (run.count == 0) return SignalLine{};
   if (plot.ascii) {
     // Its own lines, so that the run's are not moved.
     last_lines_.restart(run.last_offset);

@@ -22,21 +22,15 @@
 
 #include "hbloss/byte_lines.h"
 #include "hbloss/raw_header.h"
+#include "hbloss/signals.h"
+#include "hbloss/trace_match.h"
 
 namespace hbloss {
 
-// Where a value of a row comes from: a variable of the file, the difference
-// of two (a trace V(a,b) as V(a) - V(b)), or nowhere (0 at every point).
-struct TraceSource {
-  static constexpr std::size_t none = static_cast<std::size_t>(-1);
-  std::size_t variable = none;
-  std::size_t minus = none;
-};
-
-// Value 1 of a row is the time (its absolute value), values 2 to 7 what the
-// row's sources say.
-using RawRow = std::array<double, 7>;
-using RowSources = std::array<TraceSource, 7>;
+// The variable of each value of a row, its column being the variable's
+// index: value 1 of a row is the time (its absolute value), values 2 to 7
+// what the signals' sources say (0 at every point from no variable).
+using RowSources = std::array<TraceSource, 1 + signal_count>;
 
 class RawRuns {
  public:
@@ -69,13 +63,13 @@ class RawRuns {
   // The next rows of the current run into `rows`: how many, fewer only at
   // the run's end. Rows of a binary run are converted straight from the
   // file's block into them.
-  std::size_t next_rows(std::span<RawRow> rows);
+  std::size_t next_rows(std::span<SignalLine> rows);
   // The next row of the current run, false at its end.
-  bool next_row(RawRow& row) { return next_rows(std::span<RawRow>(&row, 1)) == 1; }
+  bool next_row(SignalLine& row) { return next_rows(std::span<SignalLine>(&row, 1)) == 1; }
   // The run's rows again from its first.
   void rewind();
   // The last row of the current run, read without moving through the run.
-  RawRow last_row();
+  SignalLine last_row();
 
   // Prints the compression note once, if due, before the first block.
   void before_block();
@@ -107,12 +101,12 @@ class RawRuns {
   bool in_block(std::int64_t row) const;
 
   void read_exact(std::uint64_t offset, char* into, std::size_t bytes);
-  RawRow row_of_values(const std::vector<double>& values);
-  void convert_rows(std::int64_t row, std::size_t count, RawRow* out);
+  SignalLine row_of_values(const std::vector<double>& values);
+  void convert_rows(std::int64_t row, std::size_t count, SignalLine* out);
   template <class Trace>
-  void convert_whole_points(const char* points, std::size_t count, RawRow* out);
-  bool next_row_read(RawRow& row);
-  RawRow row_of_binary(std::int64_t row);
+  void convert_whole_points(const char* points, std::size_t count, SignalLine* out);
+  bool next_row_read(SignalLine& row);
+  SignalLine row_of_binary(std::int64_t row);
   void note_time(double t);
   [[noreturn]] void unusable(const std::string& why);
 

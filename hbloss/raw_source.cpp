@@ -1,28 +1,26 @@
 #include "hbloss/raw_source.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "freefmt/files.h"
 #include "freefmt/run_end.h"
 #include "hbloss/console_line.h"
-#include "hbloss/heading.h"
+#include "hbloss/file_units.h"
 #include "hbloss/step_log.h"
+#include "hbloss/trace_match.h"
 
 namespace hbloss {
 namespace {
 
 // The variable of each signal's trace name, or the two of a V(a,b).
-RowSources sources_by_name(const std::vector<std::string>& variables, const TraceNames& names,
-                           std::string_view shown_name) {
-  SignalColumns columns = columns_by_name(variables, names);
-  const SignalColumns minus = subtracted_columns(variables, names, columns);
-  check_names_held(variables, "the variables of " + std::string(shown_name), names, columns);
+RowSources row_sources_by_name(const std::vector<std::string>& variables, const TraceNames& names,
+                               std::string_view shown_name) {
+  const SignalSources by_name = sources_by_name(variables, names);
+  check_names_held(variables, "the variables of " + std::string(shown_name), names, by_name);
   RowSources sources;
-  for (std::size_t s = 0; s < signal_count; ++s) {
-    sources[1 + s].variable = columns[s];
-    sources[1 + s].minus = minus[s];
-  }
+  std::copy(by_name.begin(), by_name.end(), sources.begin() + 1);
   return sources;
 }
 
@@ -37,7 +35,7 @@ RowSources sources_by_position(const std::vector<std::string>& variables, const 
   for (std::size_t s = 0; s < signal_count; ++s) {
     const auto variable = static_cast<std::size_t>(column_of[s] - 1);
     if (variable < variables.size()) {
-      sources[1 + s].variable = variable;
+      sources[1 + s].column = variable;
       continue;
     }
     console_line("Label " + std::string(signal_labels[s]) + " is in column " + std::to_string(column_of[s]) + ", but " +
@@ -58,7 +56,7 @@ std::optional<std::string> position_note(const std::vector<std::string>& variabl
     note += ' ';
     note += signal_labels[s];
     note += '=';
-    note += variables[sources[1 + s].variable];
+    note += variables[sources[1 + s].column];
   }
   note += "; name them in input.txt to choose others";
   return note;
@@ -83,7 +81,7 @@ RawSource::RawSource(std::string shown_name, const TraceNames& names, const Colu
   freefmt::ActiveRoutine scope{"RawSource", "raw_source"};
   for (std::size_t plot = 0; plot < raw_.plot_count(); ++plot) {
     const std::vector<std::string>& variables = raw_.plot_names(plot);
-    const RowSources sources = names.any_named ? sources_by_name(variables, names, shown_name_)
+    const RowSources sources = names.any_named ? row_sources_by_name(variables, names, shown_name_)
                                                : sources_by_position(variables, columns, shown_name_);
     raw_.set_sources(plot, sources);
     if (!names.any_named && !position_note_) position_note_ = position_note(variables, sources);
@@ -132,6 +130,9 @@ bool RawSource::next_run(std::optional<StepLine>& step) {
 bool RawSource::next_line(SignalLine& line) { return next_lines(std::span<SignalLine>(&line, 1)) == 1; }
 
 std::size_t RawSource::next_lines(std::span<SignalLine> lines) {
+  // The routine that reads the rows, in a failure report's traceback, as a
+  // text table's.
+  freefmt::ActiveRoutine scope{"next_line", "raw_source"};
   const std::size_t count = in_run_ ? raw_.next_rows(lines) : 0;
   if (count == lines.size()) return count;
   in_run_ = false;

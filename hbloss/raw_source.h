@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "hbloss/columns.h"
 #include "hbloss/labels.h"
-#include "hbloss/llcloop.h"
 #include "hbloss/raw_runs.h"
 #include "hbloss/run_source.h"
 

@@ -1,12 +1,12 @@
 #include "hbloss/raw_text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <string>
 #include <utility>
 
-#include "hbloss/blanks.h"
+#include "freefmt/read.h"
+#include "freefmt/text.h"
 
 namespace hbloss {
 namespace {
@@ -17,10 +17,10 @@ std::size_t split_tokens(std::string_view line, std::string_view* tokens, std::s
   std::size_t count = 0;
   std::size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && is_blank(line[i])) ++i;
+    while (i < line.size() && freefmt::is_blank(line[i])) ++i;
     if (i == line.size()) break;
     std::size_t end = i;
-    while (end < line.size() && !is_blank(line[end])) ++end;
+    while (end < line.size() && !freefmt::is_blank(line[end])) ++end;
     if (count < room) tokens[count] = line.substr(i, end - i);
     ++count;
     i = end;
@@ -28,69 +28,9 @@ std::size_t split_tokens(std::string_view line, std::string_view* tokens, std::s
   return count;
 }
 
-// The decimal position of the first significant digit of a number spelled
-// [sign] digits [. digits] [e|E [sign] digits], for telling an overflow from
-// an underflow; 0 for a spelling without a significant digit.
-long long leading_magnitude(std::string_view s) {
-  std::size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
-  long long integer_digits = 0;
-  long long zeros_after_point = 0;
-  bool significant = false;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-    if (s[i] != '0' || significant) significant = true, ++integer_digits;
-  }
-  if (i < s.size() && s[i] == '.') {
-    for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-      if (!significant && s[i] == '0') ++zeros_after_point;
-      if (s[i] != '0') significant = true;
-    }
-  }
-  long long exponent = 0;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    bool negative = i < s.size() && s[i] == '-';
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-      if (exponent < 100'000'000) exponent = exponent * 10 + (s[i] - '0');
-    }
-    if (negative) exponent = -exponent;
-  }
-  return (integer_digits > 0 ? integer_digits : -zeros_after_point) + exponent;
-}
-
-std::string shown_token(std::string_view token) {
-  std::string out;
-  for (char ch : token.substr(0, 40)) out += (ch >= ' ' && ch <= '~') ? ch : '?';
-  if (token.size() > 40) out += "...";
-  return out;
-}
-
 std::string unit_text(int unit) { return "unit " + std::to_string(unit); }
 
 }  // namespace
-
-Value read_value(std::string_view token, double& x) {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  if (token == "-1.#IND00e+000" || token == "1.#QNAN0e+000" || token == "-1.#QNAN0e+000") {
-    x = std::numeric_limits<double>::quiet_NaN();
-    return Value::ok;
-  }
-  if (token == "1.#INF00e+000" || token == "-1.#INF00e+000") {
-    x = token[0] == '-' ? -inf : inf;
-    return Value::ok;
-  }
-  std::string_view number = token;
-  if (number.size() > 1 && number[0] == '+' && number[1] != '-' && number[1] != '+') number.remove_prefix(1);
-  const char* last = number.data() + number.size();
-  auto [end, ec] = std::from_chars(number.data(), last, x, std::chars_format::general);
-  if (end != last || number.empty()) return Value::bad;
-  if (ec == std::errc::result_out_of_range) {
-    if (leading_magnitude(number) > 0) return Value::overflow;
-    x = number[0] == '-' ? -0.0 : 0.0;
-    return Value::ok;
-  }
-  return ec == std::errc() ? Value::ok : Value::bad;
-}
 
 std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, int unit, const RawPlot& plot,
                                         std::int64_t point, std::vector<double>& values, bool parse, bool& whole) {
@@ -106,15 +46,15 @@ std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, 
                 std::to_string(point + 1) + " of the " + std::to_string(plot.points) + " that \"No. Points:\" gives"};
   };
   auto value = [&](std::string_view token, double& x) -> std::optional<RawFault> {
-    switch (read_value(token, x)) {
-      case Value::ok:
+    switch (freefmt::convert_value(token, x, true)) {
+      case freefmt::Conversion::ok:
         return std::nullopt;
-      case Value::overflow:
-        return RawFault{freefmt::input_conversion_error, where() + ": value \"" + shown_token(token) + "\""};
-      case Value::bad:
+      case freefmt::Conversion::overflow:
+        return RawFault{freefmt::input_conversion_error, where() + ": value \"" + freefmt::shown_excerpt(token) + "\""};
+      case freefmt::Conversion::syntax:
         break;
     }
-    return RawFault{freefmt::syntax_error, where() + ": value \"" + shown_token(token) + "\""};
+    return RawFault{freefmt::syntax_error, where() + ": value \"" + freefmt::shown_excerpt(token) + "\""};
   };
 
   // A bad value leaves the point's lines in step: it is the fault to report,
@@ -137,7 +77,7 @@ std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, 
     do {
       if (!lines.next(line)) return stop(at_end());
       ++record;
-    } while (blank_line(line));
+    } while (freefmt::blank_line(line));
     if (!parse) continue;
     std::string_view tokens[2];
     const std::size_t count = split_tokens(line, tokens, 2);
@@ -149,7 +89,7 @@ std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, 
       }
       const std::string_view index = tokens[0];
       if (!std::all_of(index.begin(), index.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return stop({freefmt::syntax_error, where() + ": value \"" + shown_token(index) + "\""});
+        return stop({freefmt::syntax_error, where() + ": value \"" + freefmt::shown_excerpt(index) + "\""});
       }
       take(tokens[1], values[0]);
     } else {

@@ -13,13 +13,6 @@
 
 namespace hbloss {
 
-// A value as the simulators print it: printf's %e (2 or 3 exponent digits),
-// std::from_chars' words (inf, nan), a leading '+', and the spellings of
-// not-a-number and infinity of older Windows C libraries. Too small a
-// number reads as zero; too large is `overflow`.
-enum class Value { ok, bad, overflow };
-Value read_value(std::string_view token, double& x);
-
 // Reads point `point` (from 0) of `plot` from `lines` into values[0] to
 // values[n-1] (`record` counts the file's lines read; blank lines are passed
 // over). Without `parse` the point's lines are only counted. The first fault

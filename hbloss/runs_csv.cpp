@@ -7,6 +7,7 @@
 #include "freefmt/files.h"
 #include "freefmt/run_end.h"
 #include "freefmt/write.h"
+#include "hbloss/file_units.h"
 
 namespace hbloss {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hbloss/llcloop.h"
+#include "hbloss/results.h"
 #include "hbloss/step_line.h"
 
 namespace hbloss {

@@ -2,25 +2,25 @@
 
 #include <algorithm>
 
-#include "hbloss/blanks.h"
+#include "freefmt/text.h"
 
 namespace hbloss {
 
 StepLine parse_step_line(std::string_view record) {
   StepLine step;
   std::size_t first = 0;
-  while (first < record.size() && is_blank(record[first])) ++first;
+  while (first < record.size() && freefmt::is_blank(record[first])) ++first;
   std::size_t last = record.size();
-  while (last > first && is_blank(record[last - 1])) --last;
+  while (last > first && freefmt::is_blank(record[last - 1])) --last;
   step.text = std::string(record.substr(first, last - first));
 
   std::string_view words = std::string_view(step.text).substr(std::min(step_marker.size(), step.text.size()));
   words = words.substr(0, words.find('('));
   std::size_t p = 0;
   while (p < words.size()) {
-    while (p < words.size() && is_blank(words[p])) ++p;
+    while (p < words.size() && freefmt::is_blank(words[p])) ++p;
     const std::size_t begin = p;
-    while (p < words.size() && !is_blank(words[p])) ++p;
+    while (p < words.size() && !freefmt::is_blank(words[p])) ++p;
     const std::string_view word = words.substr(begin, p - begin);
     const std::size_t equals = word.find('=');
     if (equals == std::string_view::npos || equals == 0) continue;

@@ -14,8 +14,6 @@ constexpr std::array<char16_t, 32> cp1252_high{0x20AC, 0x0081, 0x201A, 0x0192, 0
                                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 void append_utf16le_as_utf8(std::string_view utf16le, std::string& out) {
@@ -67,14 +65,6 @@ void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
       freefmt::append_code_point(b, out);
     }
   }
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace hbloss

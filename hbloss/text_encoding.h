@@ -18,7 +18,4 @@ bool is_utf8(std::string_view bytes);
 // leaves undefined stand for the control characters of the same number).
 void append_cp1252_as_utf8(std::string_view cp1252, std::string& out);
 
-// Letter case ignored for ASCII letters only, as the simulator does.
-bool same_ignoring_case(std::string_view a, std::string_view b);
-
 }  // namespace hbloss

@@ -6,13 +6,45 @@
 #include "freefmt/blocks.h"
 #include "freefmt/files.h"
 #include "freefmt/run_end.h"
+#include "freefmt/text.h"
+#include "hbloss/console_line.h"
+#include "hbloss/file_units.h"
 
 namespace hbloss {
 namespace {
 
-SignalColumns from_column_numbers(const Columns& c) {
-  auto index = [](std::int32_t column) { return static_cast<std::size_t>(column - 1); };
-  return {index(c.ic_vm), index(c.ic_vdhi), index(c.ic_vload), index(c.ic_id1), index(c.ic_id2), index(c.ic_iload)};
+SignalSources from_column_numbers(const Columns& c) {
+  auto at = [](std::int32_t column) { return TraceSource{static_cast<std::size_t>(column - 1)}; };
+  return {at(c.ic_vm), at(c.ic_vdhi), at(c.ic_vload), at(c.ic_id1), at(c.ic_id2), at(c.ic_iload)};
+}
+
+// The names of the heading's columns: split at TABs when it holds one (each
+// name without the blanks around it; empty ones are no names), otherwise at
+// runs of blanks.
+std::vector<std::string> split_heading(std::string_view heading) {
+  std::vector<std::string> names;
+  const char separator = heading.find('\t') != std::string_view::npos ? '\t' : ' ';
+  std::size_t p = 0;
+  while (p <= heading.size()) {
+    std::size_t end = heading.find(separator, p);
+    if (end == std::string_view::npos) end = heading.size();
+    const std::string_view name = freefmt::without_blanks(heading.substr(p, end - p));
+    if (!name.empty()) names.emplace_back(name);
+    p = end + 1;
+  }
+  return names;
+}
+
+// Ends the run with exit status 1 after one console line per fault: a
+// heading of fewer than two names, or else each trace name it does not hold
+// (naming it and listing the heading's names).
+void check_heading(std::span<const std::string> heading_names, const TraceNames& names, const SignalSources& sources) {
+  freefmt::ActiveRoutine scope{"check_heading", "text_table"};
+  if (heading_names.size() < 2) {
+    console_line("The heading line of the table holds fewer than two names: no trace can be found by name");
+    freefmt::stop_with_status(1);
+  }
+  check_names_held(heading_names, "the heading line of the table", names, sources);
 }
 
 // Value `column` (from 0) of a line, when the line holds it as a plain number.
@@ -34,10 +66,11 @@ std::optional<double> value_in_column(std::string_view line, std::size_t column)
 
 // Whether the bus voltage's column is used for nothing else (not the time,
 // no other signal, no V(a,b)), so that its values may be held unconverted.
-bool gives_only_bus_voltage(const SignalColumns& columns, const SignalColumns& minus) {
-  if (minus[v_bus] != no_column || columns[v_bus] == 0) return false;
+bool gives_only_bus_voltage(const SignalSources& sources) {
+  const std::size_t bus = sources[v_bus].column;
+  if (sources[v_bus].minus != no_column || bus == 0) return false;
   for (std::size_t s = 0; s < signal_count; ++s) {
-    if ((s != v_bus && columns[s] == columns[v_bus]) || minus[s] == columns[v_bus]) return false;
+    if ((s != v_bus && sources[s].column == bus) || sources[s].minus == bus) return false;
   }
   return true;
 }
@@ -51,17 +84,15 @@ TextTable::TextTable(const TraceNames& names, const Columns& columns) {
     std::string heading;
     freefmt::read_record(data_unit, heading);
     const std::vector<std::string> heading_names = split_heading(heading);
-    columns_ = columns_by_name(heading_names, names);
-    minus_ = subtracted_columns(heading_names, names, columns_);
-    check_heading(heading_names, names, columns_);
+    sources_ = sources_by_name(heading_names, names);
+    check_heading(heading_names, names, sources_);
     count = heading_names.size();
   } else {
     freefmt::skip_line(data_unit);  // the simulator's heading line
-    columns_ = from_column_numbers(columns);
-    minus_.fill(no_column);
+    sources_ = from_column_numbers(columns);
   }
   values_.assign(count, 0.0);
-  holds_bus_ = gives_only_bus_voltage(columns_, minus_);
+  holds_bus_ = gives_only_bus_voltage(sources_);
   can_replay_ = freefmt::can_reread(data_unit);
 }
 
@@ -112,7 +143,7 @@ void TextTable::complete_bus_voltage(SignalLine& line, std::size_t k) {
 bool TextTable::read_line(SignalLine& line) {
   if (run_ended_) return false;
   const freefmt::ReadStatus status =
-      holds_bus_ ? freefmt::read_row(data_unit, values_, rules_, step_record_, columns_[v_bus], bus_)
+      holds_bus_ ? freefmt::read_row(data_unit, values_, rules_, step_record_, sources_[v_bus].column, bus_)
                  : freefmt::read_row(data_unit, values_, rules_, step_record_);
   switch (status) {
     case freefmt::ReadStatus::ok:
@@ -131,7 +162,8 @@ bool TextTable::read_line(SignalLine& line) {
   line[0] = values_[0];
   for (std::size_t s = 0; s < signal_count; ++s) {
     // A trace V(a,b) that the heading lacks: V(a) - V(b).
-    line[1 + s] = minus_[s] == no_column ? values_[columns_[s]] : values_[columns_[s]] - values_[minus_[s]];
+    const TraceSource& source = sources_[s];
+    line[1 + s] = source.minus == no_column ? values_[source.column] : values_[source.column] - values_[source.minus];
   }
   // A held bus voltage is NaN until complete_bus_voltage.
   if (holds_bus_ && bus_.length > 0) line[1 + v_bus] = std::numeric_limits<double>::quiet_NaN();
@@ -159,10 +191,10 @@ std::optional<double> TextTable::bus_voltage_hint() {
     const std::string_view line = lf == std::string_view::npos ? rest : rest.substr(lf + 1);
     rest = rest.substr(0, lf == std::string_view::npos ? 0 : lf);
     if (line.find_first_not_of(" \t\r") == std::string_view::npos) continue;
-    const std::optional<double> bus = value_in_column(line, columns_[v_bus]);
-    if (!bus || minus_[v_bus] == no_column) return bus;
+    const std::optional<double> bus = value_in_column(line, sources_[v_bus].column);
+    if (!bus || sources_[v_bus].minus == no_column) return bus;
     // A bus voltage V(a,b) from the two nodes, as next_line makes it.
-    const std::optional<double> minus = value_in_column(line, minus_[v_bus]);
+    const std::optional<double> minus = value_in_column(line, sources_[v_bus].minus);
     if (!minus) return std::nullopt;
     return *bus - *minus;
   }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "freefmt/read.h"
-#include "hbloss/heading.h"
+#include "hbloss/columns.h"
 #include "hbloss/labels.h"
-#include "hbloss/llcloop.h"
 #include "hbloss/run_source.h"
+#include "hbloss/trace_match.h"
 
 namespace hbloss {
 
@@ -46,8 +46,7 @@ class TextTable final : public RunSource {
   bool holds_bus_ = false;
   freefmt::HeldValue bus_;
   std::vector<freefmt::HeldValue> batch_bus_;
-  SignalColumns columns_{};
-  SignalColumns minus_{};  // subtracted from the signal's column (a trace V(a,b)), or no_column
+  SignalSources sources_{};
   freefmt::RowRules rules_{step_marker, true};
   std::string step_record_;  // the step line that ended the run
   freefmt::RecordMark run_start_;

@@ -200,7 +200,7 @@ class OutOfMemory(Attack):
         self.assertEqual(proc.returncode, 41, proc.stderr[:300])
         # The point the memory ran out at depends on the allocator.
         report = records(self.OUT_OF_MEMORY, "NUMBER points kept from the table", TRACEBACK_HEADING,
-                         "hbloss           read_table       llcloop", "hbloss           report_runs      runs",
+                         "hbloss           read_table       llcloop", "hbloss           report_runs      llcloop",
                          HBLOSS_RUN)
         self.assertRegex(proc.stderr, b"\\A" + re.escape(report).replace(b"NUMBER", rb"[1-9]\d*") + b"\\Z")
 

@@ -39,7 +39,7 @@ WAVEFORM_RECORD = 42 + 2
 HBLOSS_RUN = ("hbloss           llcloop          llcloop",)
 IN_CONTROL_FILE = ("hbloss           read_control_file llcloop",) + HBLOSS_RUN
 IN_TABLE = ("hbloss           next_line        text_table", "hbloss           read_table       llcloop",
-            "hbloss           report_runs      runs") + HBLOSS_RUN
+            "hbloss           report_runs      llcloop") + HBLOSS_RUN
 SINEPWM_RUN = ("sinepwm          sinepwm          sine_modulation",)
 WRITING_A_PERIOD = ("sinepwm          dp_eachswitch    sine_modulation",) + SINEPWM_RUN
 

@@ -13,7 +13,8 @@ import unittest
 from pathlib import Path
 
 from harness import TRACEBACK_HEADING, failure_report, records, skip_under_wine
-from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control, real_field, ref_points, ref_results, report
+from reference import ref_points, ref_results, report
+from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control
 
 NAMED_LABELS = "time V_sw=V(nsw) V_bus=V(nbus) V_load=V(nout) I_lo=Ix(U2:D) I_hi=Ix(U1:D) I_load=-I(Rload)"
 # The seven columns in the order of a mapped line: time, V_sw, V_bus, V_load, I_lo, I_hi, I_load.
@@ -25,8 +26,8 @@ NO_REPORT = " No report for this run: fewer than two points from the start time 
 # the runs' CSV file is written.
 HBLOSS_RUN = ("hbloss           llcloop          llcloop",)
 IN_TABLE = ("hbloss           next_line        text_table", "hbloss           read_table       llcloop",
-            "hbloss           report_runs      runs") + HBLOSS_RUN
-IN_CSV = ("hbloss           write_runs_csv   runs_csv", "hbloss           report_runs      runs") + HBLOSS_RUN
+            "hbloss           report_runs      llcloop") + HBLOSS_RUN
+IN_CSV = ("hbloss           write_runs_csv   runs_csv", "hbloss           report_runs      llcloop") + HBLOSS_RUN
 MESSAGES = {30: "open failure", 38: "error during write", 59: "free-format I/O syntax error",
             64: "input conversion error"}
 
@@ -245,7 +246,7 @@ class NamedTraces(HblossTest):
         rows = [(0.0, 10.0, 48.0, 20.0, 1.0, 2.0, 4.0), (1.0, 12.0, 48.0, 21.0, 1.5, 2.5, 4.5),
                 (2.0, 11.0, 48.0, 19.0, 1.0, 2.0, 3.5), (3.0, 11.0, 48.0, 19.0, 1.0, 2.0, 3.5)]
         nan, inf = math.nan, math.inf
-        cases = [("-1.#IND00e+000", nan), ("1.#QNAN0e+000", nan), ("1.#INF00e+000", inf),
+        cases = [("-1.#IND00e+000", nan), ("1.#QNAN0e+000", nan), ("-1.#QNAN0e+000", nan), ("1.#INF00e+000", inf),
                  ("-1.#INF00e+000", -inf), ("-nan(ind)", nan)]
         for spelling, value in cases:
             # In the load current of the last point, so that only the load power and percentage change.

@@ -14,8 +14,8 @@ import threading
 import unittest
 
 from harness import records, skip_under_wine
-from test_hbloss import (BANNER, CLOSING, LOCATE_LINES, PLAIN_COLUMNS, HblossTest, control, ref_points, ref_results,
-                         report)
+from reference import PLAIN_COLUMNS, ref_points, ref_results, report
+from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control
 from test_hbloss_runs import NO_REPORT
 
 LABELS = "time V_sw V_bus V_load I_lo I_hi I_load"

@@ -10,8 +10,8 @@ import threading
 
 import rawfiles as rf
 from harness import TRACEBACK_HEADING, failure_report, records, skip_under_wine
-from test_hbloss import (BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control, ref_points,
-                         ref_results, report)
+from reference import ref_points, ref_results, report
+from test_hbloss import BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control
 from test_hbloss_runs import HBLOSS_RUN, NO_REPORT, rows_of
 
 NAMES = ["time", "V(sw)", "V(bus)", "V(out)", "Ix(U2:D)", "Ix(U1:D)", "I(Rload)"]
@@ -26,10 +26,13 @@ ROWS = [
 # The routines active when a fault of the raw file ends the run: its header,
 # its size and its plots are read as the file is opened; a fault in text data
 # or in a later plot's header is held until the rows of that run are read, or
-# until the run after the last good one is asked for.
+# until the run after the last good one is asked for. A fault in a row names
+# the source's routine that reads the rows, next_line, as a text export's
+# does; the run after the last is asked for by the driver itself.
 OPENING = ("hbloss           raw_runs         raw_runs",) + HBLOSS_RUN
-NEXT_RUN = ("hbloss           report_runs      runs",) + HBLOSS_RUN
-READING_ROWS = ("hbloss           read_table       llcloop", "hbloss           report_runs      runs") + HBLOSS_RUN
+NEXT_RUN = ("hbloss           report_runs      llcloop",) + HBLOSS_RUN
+READING_ROWS = ("hbloss           next_line        raw_source", "hbloss           read_table       llcloop",
+                "hbloss           report_runs      llcloop") + HBLOSS_RUN
 MESSAGES = {24: "end-of-file during read", 39: "error during read", 59: "free-format I/O syntax error",
             64: "input conversion error"}
 NOTE = " Note: {} holds compressed waveforms; for exact losses simulate with .options plotwinsize=0"

@@ -12,7 +12,8 @@ from pathlib import Path
 
 import rawfiles as rf
 from harness import records
-from test_hbloss import BANNER, CLOSING, PLAIN_LABELS, control, ref_points, ref_results, report
+from reference import ref_points, ref_results, report
+from test_hbloss import BANNER, CLOSING, PLAIN_LABELS, control
 from test_raw import NOTE, RawTest, log_note, position_note, run_blocks
 
 SAMPLES = Path(os.environ.get("HBT_SAMPLES") or Path(__file__).resolve().parents[2].parent / "shared" / "samples")

@@ -1,0 +1,50 @@
+// Small helpers on the texts both programs read: blanks, ASCII letter case,
+// and the excerpt of a text that a console line or a failure report shows.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace freefmt {
+
+// A blank or a TAB: what separates words, names and values in a line.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether the line holds nothing but blanks and TABs (or nothing at all).
+inline bool blank_line(std::string_view line) { return std::all_of(line.begin(), line.end(), is_blank); }
+
+// The text without the blanks (not TABs) before and after it.
+inline std::string_view without_blanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// The text without the blanks and TABs before and after it.
+inline std::string_view without_blanks_or_tabs(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// ASCII letters in lower case; every other byte as it is.
+inline char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the two are equal but for the case of ASCII letters.
+inline bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return lower_ascii(x) == lower_ascii(y); });
+}
+
+// At most the first 40 characters of a value, each not printable ASCII as
+// '?', with "..." when it is longer: safe to show on the console.
+inline std::string shown_excerpt(std::string_view text) {
+  constexpr std::size_t shown = 40;
+  std::string out;
+  for (char ch : text.substr(0, shown)) out += (ch >= ' ' && ch <= '~') ? ch : '?';
+  if (text.size() > shown) out += "...";
+  return out;
+}
+
+}  // namespace freefmt
