@@ -297,6 +297,13 @@ void open_output_file(int unit, std::string_view name) {
   table().push_back(std::move(file));
 }
 
+bool names_a_file(std::string_view name) {
+  const std::string_view bare = without_blanks(name);
+  if (bare.find('\0') != std::string_view::npos) return false;
+  std::error_code refused;
+  return std::filesystem::exists(std::string(bare), refused) && !refused;
+}
+
 void set_created_diagnosis(int unit, std::string_view diagnosis) {
   detail::file_for(unit).created_diagnosis = diagnosis;
 }

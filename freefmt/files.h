@@ -47,6 +47,11 @@ inline constexpr std::string_view created_input_file_diagnosis =
     "the file did not exist and was created empty: copy the example from share/halfbridge-tools/examples "
     "(on Windows, from the programs' folder)";
 
+// Whether `name` (without its leading and trailing blanks, as open_file
+// takes it) names something that exists: a file, a folder, a device. Nothing
+// is opened or created.
+bool names_a_file(std::string_view name);
+
 // Writes out what is pending and releases the file number. Closing a number
 // that is not open does nothing.
 void close_file(int unit);

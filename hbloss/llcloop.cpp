@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "freefmt/fields.h"
 #include "freefmt/files.h"
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
 #include "freefmt/text.h"
 #include "freefmt/write.h"
 #include "hbloss/console_line.h"
+#include "hbloss/data_file_name.h"
 #include "hbloss/labels.h"
 #include "hbloss/raw_source.h"
 #include "hbloss/runs_csv.h"
@@ -26,23 +28,24 @@ using namespace std::string_view_literals;
 using freefmt::console_input;
 using freefmt::console_output;
 
-std::string_view whole(const Text68& text) { return {text.data(), text.size()}; }
-
 // Blank in its first 168 characters, the width of the labels line today.
 bool all_blank(std::string_view line) {
   return std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(std::min(line.size(), Text168{}.size())),
                      [](char c) { return c == ' '; });
 }
 
-// Line 1 of input.txt is the data file name, line 2 the start time t1; the
-// first later line that is neither a remark ("#") nor blank is the labels
-// line, and nothing after it is read. It is read whole: with trace names it
-// counts whole, without them only its first 168 characters count.
-void read_control_file(Text68& data_file, double& t1, TraceNames& names, Columns& columns, bool& labels_line_found) {
+// Line 1 of input.txt names the data file, line 2 holds the start time t1;
+// the first later line that is neither a remark ("#") nor blank is the
+// labels line, and nothing after it is read. It is read whole: with trace
+// names it counts whole, without them only its first 168 characters count.
+void read_control_file(std::string& name_line, double& t1, TraceNames& names, Columns& columns,
+                       bool& labels_line_found) {
   freefmt::ActiveRoutine scope{"read_control_file", "llcloop"};
   freefmt::open_file(control_unit, "input.txt");
-  freefmt::read_text_line(control_unit, data_file);
+  freefmt::set_created_diagnosis(control_unit, freefmt::created_input_file_diagnosis);
+  freefmt::read_record(control_unit, name_line);
   freefmt::read_free(control_unit, {&t1});
+  freefmt::note_decimal_comma(control_unit, "t1");
 
   std::string line;
   labels_line_found = false;
@@ -173,7 +176,7 @@ void complete_last_stored(RunSource& source, std::span<SignalLine> batch, const 
 }
 
 template <class Points>
-void read_run(RunSource& source, const double& t1, Points& points, std::int64_t& lines) {
+void read_run(RunSource& source, const double& t1, Points& points, std::int64_t& lines, double& last_time) {
   lines = 0;
   std::array<SignalLine, lines_per_batch> batch;
   SignalLine var0{};  // the line before, across batches
@@ -183,7 +186,10 @@ void read_run(RunSource& source, const double& t1, Points& points, std::int64_t&
     store_batch(std::span<const SignalLine>(batch.data(), count), var0, t1, points);
     lines += static_cast<std::int64_t>(count);
     if (count > 0) var0 = batch[count - 1];
-    if (count < batch.size()) return;
+    if (count < batch.size()) {
+      if (lines > 0) last_time = var0[0];
+      return;
+    }
   }
 }
 
@@ -282,18 +288,19 @@ std::string points_kept() {
 
 }  // namespace
 
-void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines) {
+void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines, double& last_time) {
   freefmt::ActiveRoutine scope{"read_table", "llcloop"};
   points_being_kept = &points;
   freefmt::set_memory_diagnosis(points_kept);
   reserve_points(points);
-  read_run(source, t1, points, lines);
+  read_run(source, t1, points, lines, last_time);
   points_being_kept = nullptr;
 }
 
-void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines) {
+void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines,
+                double& last_time) {
   freefmt::ActiveRoutine scope{"read_table", "llcloop"};
-  read_run(source, t1, points, lines);
+  read_run(source, t1, points, lines, last_time);
 }
 
 Results average_power(const PointTables& points, const double& t1) {
@@ -325,9 +332,23 @@ namespace {
 
 struct RunAverage {
   std::int64_t lines = 0;          // data lines of the run
+  double last_time = 0.0;          // of its last data line, when it has one
   std::optional<Results> results;  // with two points or more
   double last_bus_voltage = 0.0;
 };
+
+std::string field_of(const double& x) {
+  const auto field = freefmt::real_field(x);
+  return {field.data(), field.size()};
+}
+
+// A table without steps whose data lines all lie before t1 (milliseconds
+// typed as seconds, say): said before the lines of `locate` end the run.
+void say_start_after_last_time(const RunAverage& run, const double& t1) {
+  if (run.lines == 0 || !(t1 > run.last_time)) return;
+  console_line("No report: the start time" + field_of(t1) + " s is after the last time" + field_of(run.last_time) +
+               " s of the table");
+}
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
@@ -337,7 +358,8 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 RunAverage average_stored(RunSource& source, const double& t1) {
   RunAverage run;
   PointTables points;
-  read_table(source, t1, points, run.lines);
+  read_table(source, t1, points, run.lines, run.last_time);
+  if (points.size() < 2 && !source.stepped()) say_start_after_last_time(run, t1);
   if (points.size() >= 2 || !source.stepped()) {
     run.results = average_power(points, t1);
     run.last_bus_voltage = points.vdhi[points.size() - 1];
@@ -352,11 +374,11 @@ RunAverage average_stored(RunSource& source, const double& t1) {
 RunAverage average_streamed(RunSource& source, const double& t1, const double& guess) {
   RunAverage run;
   StreamedAverage sums(t1, guess);
-  read_table(source, t1, sums, run.lines);
+  read_table(source, t1, sums, run.lines, run.last_time);
   if (sums.size() >= 2 && !same_bits(sums.last_bus_voltage(), guess)) {
     source.replay_run();
     StreamedAverage again(t1, sums.last_bus_voltage());
-    read_table(source, t1, again, run.lines);
+    read_table(source, t1, again, run.lines, run.last_time);
     sums = again;
   }
   if (sums.size() >= 2) {
@@ -364,6 +386,7 @@ RunAverage average_streamed(RunSource& source, const double& t1, const double& g
     run.last_bus_voltage = sums.last_bus_voltage();
   } else if (!source.stepped()) {
     // The three lines of `locate` for a table too short, as with tables.
+    say_start_after_last_time(run, t1);
     std::int32_t np1 = 0;
     locate(PointTable{}, static_cast<std::int32_t>(sums.size()), t1, np1, locate_source_driver);
   }
@@ -431,12 +454,12 @@ void llcloop() {
     freefmt::plain_stop();
   }
 
-  Text68 data_file;
+  std::string name_line;
   double t1 = 0.0;
   TraceNames names;
   Columns columns;
   bool labels_line_found = false;
-  read_control_file(data_file, t1, names, columns, labels_line_found);
+  read_control_file(name_line, t1, names, columns, labels_line_found);
   // Before the data file is opened: a missing label or one beyond the seven
   // values read would otherwise read as 0 at every point.
   if (names.any_named) {
@@ -447,15 +470,17 @@ void llcloop() {
 
   // The simulator's raw file is read as it stands; anything else is a text
   // export.
-  const std::string_view data_file_name = freefmt::without_blanks(whole(data_file));
-  freefmt::open_file(data_unit, whole(data_file));
+  const std::string table_name = data_file_name(name_line);
+  freefmt::open_file(data_unit, table_name);
+  freefmt::set_created_diagnosis(data_unit,
+                                 "the file did not exist and was created empty: check the name on line 1 of input.txt");
   bool every_run_reported = true;
   if (RawRuns::starts_raw(data_unit)) {
-    RawSource raw(std::string(data_file_name), names, columns);
-    every_run_reported = report_runs(raw, t1, data_file_name);
+    RawSource raw(table_name, names, columns);
+    every_run_reported = report_runs(raw, t1, table_name);
   } else {
     TextTable table(names, columns);
-    every_run_reported = report_runs(table, t1, data_file_name);
+    every_run_reported = report_runs(table, t1, table_name);
   }
 
   freefmt::write_free(console_output, {"  Please enter again to close the program"sv});
