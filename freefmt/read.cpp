@@ -817,6 +817,12 @@ ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_e
   return read_free(unit, std::span<const ReadItem>(items.begin(), items.size()), at_end);
 }
 
+std::optional<ByteOrder> utf16_byte_order(int unit) {
+  const OpenFile& file = detail::file_for(unit);
+  if (!file.utf16) return std::nullopt;
+  return file.utf16_order;
+}
+
 bool can_reread(int unit) {
   // A pipe or a device is opened only at its first use: no stream yet.
   const OpenFile& file = detail::file_for(unit);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <variant>
 
+#include "freefmt/utf16.h"
+
 namespace freefmt {
 
 // `marker`: only from read_row, which stops at a marker record.
@@ -116,6 +118,10 @@ struct HeldValue {
 // null value or a slash keeps: pass the same one for every row.
 ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, std::string& marker,
                     std::size_t held_column, HeldValue& held);
+
+// The byte order of `unit`'s file when its records are read as UTF-16 (the
+// file began with a byte-order mark, seen at its first read), or none.
+std::optional<ByteOrder> utf16_byte_order(int unit);
 
 // A record of a regular file to come back to: where it starts and how many
 // records were read before it.

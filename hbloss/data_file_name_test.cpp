@@ -14,14 +14,14 @@ TEST(NameOnLine, AsTheUserMeansIt) {
     std::string_view line;
     std::string_view name;
   } cases[] = {
-      {"  table.txt  \t \r", "table.txt"},                                          // CR CR LF leaves a CR
-      {"\"C:\\sims\\run 1\\table.txt\"", "C:\\sims\\run 1\\table.txt"},            // Explorer's "Copy as path"
-      {" \"quoted.txt\" \t", "quoted.txt"},                                         // the quotes after the trimming
-      {"\"one", "\"one"},                                                           // no pair: the quote stays
-      {"\"\"", ""},                                                                 // an empty pair
-      {"table.txt   $ remark", "table.txt   $ remark"},                             // a remark stays part of it
-      {"table.txt\t# remark", "table.txt\t# remark"},                               // so does one after a TAB
-      {"\ttable.txt", "\ttable.txt"},                                               // only blanks before it go
+      {"  table.txt  \t \r", "table.txt"},                               // CR CR LF leaves a CR
+      {"\"C:\\sims\\run 1\\table.txt\"", "C:\\sims\\run 1\\table.txt"},  // Explorer's "Copy as path"
+      {" \"quoted.txt\" \t", "quoted.txt"},                              // the quotes after the trimming
+      {"\"one", "\"one"},                                                // no pair: the quote stays
+      {"\"\"", ""},                                                      // an empty pair
+      {"table.txt   $ remark", "table.txt   $ remark"},                  // a remark stays part of it
+      {"table.txt\t# remark", "table.txt\t# remark"},                    // so does one after a TAB
+      {"\ttable.txt", "\ttable.txt"},                                    // only blanks before it go
   };
   for (const Case& c : cases) EXPECT_EQ(name_on_line(c.line), c.name) << c.line;
 }

@@ -297,8 +297,7 @@ void read_table(RunSource& source, const double& t1, PointTables& points, std::i
   points_being_kept = nullptr;
 }
 
-void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines,
-                double& last_time) {
+void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines, double& last_time) {
   freefmt::ActiveRoutine scope{"read_table", "llcloop"};
   read_run(source, t1, points, lines, last_time);
 }

@@ -43,8 +43,7 @@ void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, 
 // on, starting afresh (no points, a previous line of zeros), counts its data
 // lines and gives the time of the last of them (unchanged without one).
 void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines, double& last_time);
-void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines,
-                double& last_time);
+void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines, double& last_time);
 
 // Averages the powers over the window from t1 to the last stored point. With
 // fewer than two points the run ends in `locate`.
