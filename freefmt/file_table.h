@@ -5,12 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "freefmt/fields.h"
-#include "freefmt/read.h"
 #include "freefmt/utf16.h"
 
 namespace freefmt::detail {
@@ -49,7 +47,10 @@ struct OpenFile {
   std::size_t in_lines_end = 0;     // [in_pos, in_lines_end) is whole records, LFs included (0: not known)
   std::string long_record_start;    // the first characters of a record passed over in parts
   std::string utf16_pending;
-  std::optional<DecimalComma> decimal_comma;  // of the last read_free
+  // The last free-format read's value that a comma and a digit follow at
+  // once (empty: none), and its record.
+  std::string decimal_comma_value;
+  std::string decimal_comma_record;
 
   // Writing: records collect in `out` and go to the stream in large blocks
   // (at once for the console, so that a prompt shows before the next read).

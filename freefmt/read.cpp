@@ -634,10 +634,11 @@ bool read_held_row(OpenFile& file, std::span<double> values, std::string_view ma
 // after the comma, most likely the value's decimals, are never read.
 void note_decimal_comma(OpenFile& file, std::string_view record, const char* value, const char* value_end) {
   const char* const end = record.data() + record.size();
-  if (file.decimal_comma || end - value_end < 2 || *value_end != ',' || !is_digit(value_end[1])) return;
+  if (end - value_end < 2 || *value_end != ',' || !is_digit(value_end[1])) return;
   std::string_view whole = record;
   while (!whole.empty() && (whole.back() == ' ' || whole.back() == '\r')) whole.remove_suffix(1);
-  file.decimal_comma = DecimalComma{std::string(value, value_end), std::string(whole)};
+  file.decimal_comma_value.assign(value, value_end);
+  file.decimal_comma_record.assign(whole);
 }
 
 // The free-format read of any row, record by record from the row's start;
@@ -711,7 +712,7 @@ template <class Item>
 ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, const RowRules* rules,
                        std::string* marker) {
   Reading reading(file);
-  if (rules == nullptr) file.decimal_comma.reset();
+  if (rules == nullptr) file.decimal_comma_value.clear();
   if (!items.empty() && read_plain_row(file, items, rules != nullptr ? rules->marker : std::string_view())) {
     return ReadStatus::ok;
   }
@@ -804,7 +805,11 @@ ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, s
   return status;
 }
 
-std::optional<DecimalComma> decimal_comma(int unit) { return detail::file_for(unit).decimal_comma; }
+std::optional<DecimalComma> decimal_comma(int unit) {
+  const OpenFile& file = detail::file_for(unit);
+  if (file.decimal_comma_value.empty()) return std::nullopt;
+  return DecimalComma{file.decimal_comma_value, file.decimal_comma_record};
+}
 
 void note_decimal_comma(int unit, std::string_view name) {
   const std::optional<DecimalComma> comma = decimal_comma(unit);
