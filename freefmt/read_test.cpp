@@ -171,6 +171,14 @@ TEST_F(ReadTest, ByteOrderMarkOnlyAtTheStart) {
       "1.5\n\xEF\xBB\xBF\n");
   EXPECT_EQ(reals(1), std::vector<double>{1.5});
   EXPECT_EQ(text(3), "\xEF\xBB\xBF");
+  freefmt::close_file(unit);
+  // A UTF-16 mark counts only as the file's first bytes.
+  open(
+      "\xEF\xBB\xBF\xFF\xFE"
+      "1\n");
+  EXPECT_EQ(text(3),
+            "\xFF\xFE"
+            "1");
 }
 
 TEST_F(ReadTest, ARowStopsAtAMarkerRecordAndTakesIt) {

@@ -34,12 +34,13 @@ constexpr std::size_t max_ops = 8;
 
 // The records the bytes hold: a byte-order mark at the very start is not
 // part of them (after a UTF-16 one they are the UTF-8 form of the rest, kept
-// in `converted`), each ends at LF, one CR before the LF is dropped, and a
-// last line without LF is a record too.
+// in `converted`; one after a UTF-8 mark is text), each ends at LF, one CR
+// before the LF is dropped, and a last line without LF is a record too.
 std::vector<std::string_view> records_of(std::string_view bytes, std::string& converted) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   freefmt::ByteOrder order{};
-  if (freefmt::utf16_byte_order_mark(bytes, order)) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    bytes.remove_prefix(3);
+  } else if (freefmt::utf16_byte_order_mark(bytes, order)) {
     converted.clear();
     freefmt::append_utf16_as_utf8(bytes.substr(2), order, true, converted);
     bytes = converted;
