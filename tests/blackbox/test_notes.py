@@ -8,7 +8,7 @@ stay what they would be without the note.
 import unittest
 
 import rawfiles as rf
-from harness import ProgramTest, records
+from harness import ProgramTest, records, runs_under_wine
 from reference import ref_points, ref_results, report
 from test_hbloss import (BANNER, CLOSING, CREATED_TABLE, DISTINCT_ROWS, GOOD_REPORT, PLAIN_LABELS, HblossTest, control,
                          table)
@@ -123,11 +123,13 @@ class TableNames(HblossTest):
         self.assert_report(self.run_in(files, stdin="\n\n"), GOOD_REPORT)
 
     def test_a_name_that_names_no_file_says_what_to_check(self):
-        for case, line, created in [
+        cases = [
             ("a remark after a short name", "data.txt   $ the table", "data.txt   $ the table"),
-            ("a TAB and a remark", "data.txt\t# the table", "data.txt\t# the table"),
             ("a mistyped name", "dta.txt", "dta.txt"),
-        ]:
+        ]
+        if not runs_under_wine():  # Windows refuses a TAB in a name (report 43)
+            cases.append(("a TAB and a remark", "data.txt\t# the table", "data.txt\t# the table"))
+        for case, line, created in cases:
             with self.subTest(case):
                 folder = self.folder(case)
                 files = {"input.txt": control(line, "0", PLAIN_LABELS), "data.txt": table(DISTINCT_ROWS)}
