@@ -201,13 +201,15 @@ def main():
                         args.runs)
             check_same_sums(r)
             if args.instructions and lines == sizes[0]:
-                compare_instructions("hbloss", ([hbloss], d, "\n\n"), "bare_reader",
-                                     ([bare_reader, table, "0.0"], d, ""))
+                count = compare_instructions("hbloss", ([hbloss], d, "\n\n"), "bare_reader",
+                                             ([bare_reader, table, "0.0"], d, ""))
+                print(f"  hbloss instructions per line: {count / lines:,.0f} (goal <= 1,300: "
+                      f"{'met' if count / lines <= 1300 else 'MISSED'})")
             per_line[lines] = r["time_a"] / lines
             vs_bare[lines] = r["ratio"]
-            print(f"  hbloss time per line: {per_line[lines] * 1e9:.1f} ns; goals: ratio <= 0.70 "
-                  f"({'met' if r['ratio'] <= 0.70 else 'MISSED'}), peak <= 16 MiB "
-                  f"({'met' if r['peak_a'] <= 16.0 else 'MISSED'})")
+            print(f"  hbloss time per line: {per_line[lines] * 1e9:.1f} ns; goals: ratio <= 0.45 "
+                  f"({'met' if r['ratio'] <= 0.45 else 'MISSED'}), peak <= 8 MiB "
+                  f"({'met' if r['peak_a'] <= 8.0 else 'MISSED'})")
         print(f"\nhbloss time per line, {sizes[1]:,} vs {sizes[0]:,} lines: "
               f"{per_line[sizes[1]] / per_line[sizes[0]]:.3f}")
         # The same, measured against the bare reader at each size: steadier
@@ -225,7 +227,13 @@ def main():
         d_table = hbloss_dir(work, table, "0.0")
         print(f"\nhbloss on a raw file vs cat, 899,999 points, time and 20 traces "
               f"({os.path.getsize(raw) / 1e6:.0f} MB)")
-        compare("hbloss", ([hbloss], d_raw, "\n\n"), "cat", (["cat", raw], d_raw, "", True), args.runs)
+        r = compare("hbloss", ([hbloss], d_raw, "\n\n"), "cat", (["cat", raw], d_raw, "", True), args.runs)
+        print(f"  goals: ratio <= 1.2 ({'met' if r['ratio'] <= 1.2 else 'MISSED'}), peak <= 8 MiB "
+              f"({'met' if r['peak_a'] <= 8.0 else 'MISSED'})")
+        if args.instructions:
+            count = instructions([hbloss], d_raw, "\n\n")
+            print(f"  hbloss instructions: {count / 1e6:,.1f} M, {count / 899_999:.1f} a point (goal <= 50: "
+                  f"{'met' if count / 899_999 <= 50 else 'MISSED'})")
         # The reading alone: from a start time at the last points nearly no
         # point is summed.
         d_end = hbloss_dir(work, raw, "4.1e-3", "_end")

@@ -1,5 +1,6 @@
 // Records are taken from large blocks of the file; the free-format read
-// splits them into values and converts each with std::from_chars. The common
+// splits them into values and converts each as std::from_chars does
+// (detail::decimal_from_chars, exact and faster on plain decimals). The common
 // spellings go straight to from_chars; the rare ones (a leading '+', D or Q
 // exponents, "1.5-3") are first rewritten into its form.
 #include "freefmt/read.h"
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "freefmt/decimal_fast.h"
 #include "freefmt/failure_report.h"
 #include "freefmt/file_table.h"
 #include "freefmt/files.h"
@@ -312,6 +314,16 @@ Spelling scan_number(std::string_view s) {
 
 Converted convert_real(std::string_view s) {
   if (s.empty()) return {Conversion::syntax, 0};
+  // The common case first: a plain decimal converted whole and in range,
+  // which the scan below would hand to from_chars as it stands. (A sign
+  // before a letter may start a word that from_chars takes but this read
+  // does not, such as -nan(ind).)
+  const std::size_t digits_from = s[0] == '-' ? 1 : 0;
+  if (digits_from < s.size() && (is_digit(s[digits_from]) || s[digits_from] == '.')) {
+    double value = 0;
+    const auto [end, ec] = detail::decimal_from_chars(s.data(), s.data() + s.size(), value);
+    if (ec == std::errc() && end == s.data() + s.size()) return {Conversion::ok, value};
+  }
   // The words inf, infinity and nan, with an optional sign.
   {
     std::string_view word = s;
@@ -352,7 +364,7 @@ Converted convert_real(std::string_view s) {
     last = first + rewritten.size();
   }
   double value = 0;
-  auto [end, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  auto [end, ec] = detail::decimal_from_chars(first, last, value);
   if (ec == std::errc::result_out_of_range) {
     // Too large overflows (an error); too small underflows to zero.
     if (sp.leading_magnitude > 0) return {Conversion::overflow, 0};
@@ -544,7 +556,7 @@ bool read_plain_row(OpenFile& file, std::span<Item> items, std::string_view mark
     if (*p != '\n' && *p != '\r') {
       for (;;) {
         double x = 0;
-        const auto [number_end, ec] = std::from_chars(p, limit, x);
+        const auto [number_end, ec] = detail::decimal_from_chars(p, limit, x);
         if (ec != std::errc() || !(is_digit(number_end[-1]) || number_end[-1] == '.')) return false;
         p = number_end;
         if (*p == ' ' || *p == '\t') {
@@ -599,7 +611,7 @@ bool read_held_row(OpenFile& file, std::span<double> values, std::string_view ma
   // A converted value, stored only once what follows it is checked.
   auto take = [&](std::size_t k) {
     double x = 0;
-    const auto [number_end, ec] = std::from_chars(p, limit, x);
+    const auto [number_end, ec] = detail::decimal_from_chars(p, limit, x);
     if (ec != std::errc() || !(is_digit(number_end[-1]) || number_end[-1] == '.')) return false;
     if (!passed_after(number_end, k)) return false;
     values[k] = x;
@@ -667,7 +679,7 @@ ReadStatus read_general_row(OpenFile& file, std::span<Item> items, AtEnd at_end,
       // one of from_chars' own words, which have their own rules here; a
       // comma or a slash is no number.)
       double x = 0;
-      auto [number_end, ec] = std::from_chars(p, end, x);
+      auto [number_end, ec] = detail::decimal_from_chars(p, end, x);
       if (ec == std::errc() && (number_end == end || ends_value(*number_end)) &&
           (is_digit(number_end[-1]) || number_end[-1] == '.')) {
         store(items[next], x);
@@ -724,7 +736,7 @@ ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, cons
 double HeldValue::value() const {
   if (length == 0) return converted;
   double x = 0.0;
-  std::from_chars(text.data(), text.data() + length, x);
+  detail::decimal_from_chars(text.data(), text.data() + length, x);
   return x;
 }
 

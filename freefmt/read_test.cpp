@@ -505,4 +505,43 @@ TEST(ConvertValue, ValuesAsTheSimulatorsPrintThem) {
   }
 }
 
+// Plain decimals take a quicker way than the other spellings: the edges
+// between them read as the free-format read has always read them.
+TEST(ConvertValue, PlainDecimalsAndTheSpellingsBesideThem) {
+  using freefmt::Conversion;
+  struct Case {
+    std::string_view token;
+    Conversion outcome;
+    double value;
+  } cases[] = {
+      {".5", Conversion::ok, 0.5},
+      {"5.", Conversion::ok, 5.0},
+      {"-.5e1", Conversion::ok, -5.0},
+      {"4.800012e+001", Conversion::ok, 48.00012},
+      {"4.800012E+01", Conversion::ok, 48.00012},
+      {"1.5-3", Conversion::ok, 1.5e-3},
+      {"1.5d3", Conversion::ok, 1.5e3},
+      {"-1.5Q-3", Conversion::ok, -1.5e-3},
+      {"1.5e", Conversion::syntax, 0},
+      {"1e5x", Conversion::syntax, 0},
+      {"0x10", Conversion::syntax, 0},
+      {"-inf", Conversion::ok, -std::numeric_limits<double>::infinity()},
+      {"-1e400", Conversion::overflow, 0},
+      {"-1e-400", Conversion::ok, -0.0},
+  };
+  for (const Case& c : cases) {
+    double x = -7;
+    EXPECT_EQ(freefmt::convert_value(c.token, x, false), c.outcome) << c.token;
+    if (c.outcome == Conversion::ok) {
+      EXPECT_EQ(x, c.value) << c.token;
+      EXPECT_EQ(std::signbit(x), std::signbit(c.value)) << c.token;
+    }
+  }
+  // from_chars takes these words whole; the free-format read does not.
+  for (std::string_view word : {"nan(1)", "-nan(ind)", "infin"}) {
+    double x = 0;
+    EXPECT_EQ(freefmt::convert_value(word, x, false), Conversion::syntax) << word;
+  }
+}
+
 }  // namespace

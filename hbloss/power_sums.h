@@ -74,13 +74,18 @@ class StreamedAverage {
     std::size_t k = 0;
     for (; k < points.size() && count_ < 2; ++k) store(points[k]);
     if (k == points.size()) return;
+    // The sums and the bus voltage in locals, which no store of the loop can
+    // reach: they stay in registers instead of going to memory every step.
+    PowerSums sums = sums_;
+    const double vhi = vhi_;
     const SignalLine* previous = &previous_;
+    count_ += points.size() - k;
     for (; k < points.size(); ++k) {
-      add_step(sums_, *previous, points[k], vhi_, points[k][0] - (*previous)[0]);
+      add_step(sums, *previous, points[k], vhi, points[k][0] - (*previous)[0]);
       previous = &points[k];
-      ++count_;
     }
     previous_ = *previous;
+    sums_ = sums;
   }
   std::size_t size() const { return count_; }
   double last_bus_voltage() const { return previous_[1 + v_bus]; }
