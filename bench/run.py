@@ -77,7 +77,7 @@ def compare(name_a, cmd_a, name_b, cmd_b, runs):
         "time_a": med(f[0] for f in figures["a"]), "time_b": med(f[0] for f in figures["b"]),
         "ratio": med(wall_ratios), "cpu_ratio": med(cpu_ratios),
         "out_a": figures["a"][-1][3], "out_b": figures["b"][-1][3],
-        "peak_a": max(f[2] for f in figures["a"]),
+        "peak_a": max(f[2] for f in figures["a"]), "peak_b": max(f[2] for f in figures["b"]),
     }
     for key, name in (("a", name_a), ("b", name_b)):
         f = figures[key]
@@ -158,6 +158,61 @@ def pwm_dirs(work, num_cyc):
     return dirs, params
 
 
+def mode_dir(work, num_cyc, name):
+    """A working folder for sinepwm alone, with the benchmark's parameters."""
+    params = list(PWM_PARAMS)
+    params[6] = str(num_cyc)
+    d = os.path.join(work, f"sinepwm_{name}_{num_cyc}")
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, "input_fullbr.txt"), "w", newline="") as f:
+        for value, field in zip(params, PWM_NAMES):
+            f.write(f"{value}     {field}\r\n")
+    return d
+
+
+def records_written(d):
+    """The records of every waveform file in folder d (44 bytes each)."""
+    return sum(os.path.getsize(os.path.join(d, n)) // 44 for n in os.listdir(d) if n != "input_fullbr.txt")
+
+
+def remove_waveform_files(d):
+    for n in os.listdir(d):
+        if n != "input_fullbr.txt":
+            os.remove(os.path.join(d, n))
+
+
+def sinepwm_modes(sinepwm, work, runs, count_instructions):
+    """Three legs with the third harmonic against the bipolar full bridge at
+    the same number of records: 18 files against 12, so 16 reference cycles
+    against 24 (66,666 against 100,000 periods, 5,999,958 against 6,000,012
+    records), pulse files on. Goals: at most 1.1 x the bipolar bridge's time
+    per record; regular sampling no slower than natural; memory flat."""
+    three = ["--legs", "3", "--third-harmonic"]
+    d_plain, d_three = mode_dir(work, 24, "plain"), mode_dir(work, 16, "three")
+    d_regular = mode_dir(work, 16, "regular")
+    print("\nsinepwm --legs 3 --third-harmonic (16 cycles) vs sinepwm (24 cycles), pulse files on")
+    r = compare("three legs", ([sinepwm] + three, d_three, "\n"), "bipolar", ([sinepwm], d_plain, "\n"), runs)
+    per_record = r["ratio"] * records_written(d_plain) / records_written(d_three)
+    print(f"  records: {records_written(d_three):,} against {records_written(d_plain):,}; time per record "
+          f"{per_record:.3f} x the bipolar bridge's (goal <= 1.1: {'met' if per_record <= 1.1 else 'MISSED'})")
+    if count_instructions:
+        # At a quarter of the records: 4 cycles against 6.
+        d_plain_i, d_three_i = mode_dir(work, 6, "plain"), mode_dir(work, 4, "three")
+        ia = instructions([sinepwm] + three, d_three_i, "\n")
+        ib = instructions([sinepwm], d_plain_i, "\n")
+        print(f"  instructions, 4 cycles against 6: three legs {ia / 1e6:,.0f} M, bipolar {ib / 1e6:,.0f} M; per "
+              f"record {(ia / records_written(d_three_i)) / (ib / records_written(d_plain_i)):.3f}")
+        for d in (d_plain_i, d_three_i):
+            remove_waveform_files(d)
+    print("\nsinepwm --legs 3 --third-harmonic: --sampling regular vs natural, 66,666 periods, pulse files on")
+    q = compare("regular", ([sinepwm] + three + ["--sampling", "regular"], d_regular, "\n"), "natural",
+                ([sinepwm] + three, d_three, "\n"), runs)
+    print(f"  regular/natural {q['ratio']:.3f} (goal <= 1.0: {'met' if q['ratio'] <= 1.0 else 'MISSED'}); peaks: "
+          f"bipolar {r['peak_b']:.1f} MiB, three legs {r['peak_a']:.1f} MiB, regular {q['peak_a']:.1f} MiB")
+    for d in (d_plain, d_three, d_regular):
+        remove_waveform_files(d)
+
+
 def check_same_files(dir_a, dir_b):
     for name in WAVEFORM_FILES:
         if not filecmp.cmp(os.path.join(dir_a, name), os.path.join(dir_b, name), shallow=False):
@@ -174,7 +229,7 @@ def main():
     ap.add_argument("--cpu", type=int, help="pin every run to this CPU (taskset), for steadier ratios")
     ap.add_argument("--instructions", action="store_true",
                     help="also count instructions under callgrind (25,000 periods for sinepwm)")
-    ap.add_argument("--only", choices=["hbloss", "raw", "sinepwm"], help="run one part only")
+    ap.add_argument("--only", choices=["hbloss", "raw", "sinepwm", "modes"], help="run one part only")
     args = ap.parse_args()
     if args.cpu is not None:
         PIN.extend(["taskset", "-c", str(args.cpu)])
@@ -267,6 +322,9 @@ def main():
         print(f"\nsinepwm/bare_writer wall at 100,000 periods: {ratio:.3f} (goal <= 0.60: "
               f"{'met' if ratio <= 0.60 else 'MISSED'}); sinepwm peak {peaks[0]:.1f} MiB at 25,000 and "
               f"{peaks[1]:.1f} MiB at 200,000 periods (goal <= 8 MiB: {'met' if max(peaks) <= 8 else 'MISSED'})")
+
+    if args.only in (None, "modes"):
+        sinepwm_modes(sinepwm, work, args.runs, args.instructions)
 
 
 if __name__ == "__main__":

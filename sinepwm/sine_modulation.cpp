@@ -1,5 +1,5 @@
 // The PWM generator: a symmetric triangular carrier is compared with a sine
-// reference, period by period, and the switching points of both half-bridges
+// reference, period by period, and the switching points of every half-bridge
 // are written as piecewise-linear time/value files.
 #include "sinepwm/sine_modulation.h"
 
@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,8 @@ double deadt_n = 0.0;
 double t_rf_n = 0.0;
 double t_dp_n = 0.0;
 std::int32_t idp = 0;
+std::int32_t nlegs = 1;
+std::int32_t ithird = 0;
 
 namespace {
 
@@ -33,6 +36,8 @@ constexpr int ahi_file = 501;
 constexpr int alo_file = 502;
 constexpr int bhi_file = 503;
 constexpr int blo_file = 504;
+constexpr int chi_file = 505;
+constexpr int clo_file = 506;
 constexpr int alo1_file = 701;
 constexpr int alo2_file = 702;
 constexpr int ahi1_file = 703;
@@ -41,33 +46,76 @@ constexpr int blo1_file = 705;
 constexpr int blo2_file = 706;
 constexpr int bhi1_file = 707;
 constexpr int bhi2_file = 708;
+constexpr int clo1_file = 709;
+constexpr int clo2_file = 710;
+constexpr int chi1_file = 711;
+constexpr int chi2_file = 712;
 
-// The twelve point tables of one carrier period.
+// The twelve point tables of one half-bridge in one carrier period.
 struct PeriodTables {
   PointTable tl{}, tx{}, ya{}, za{}, tdl1{}, tdl2{}, tdh1{}, tdh2{}, ydh1{}, ydh2{}, ydl1{}, ydl2{};
 };
 
-// The waveform files in the order they are opened, written and closed, each
-// with the time and level tables of its waveform. Half-bridge b is driven
-// with a's waveforms crossed over.
+// The tables of every half-bridge with waveforms of its own: a, b, c.
+constexpr std::size_t max_legs = 3;
+using LegTables = std::array<PeriodTables, max_legs>;
+
+// A waveform file, with the half-bridge and the time and level tables of its
+// waveform.
 struct WaveformFile {
   int unit;
   const char* name;
+  std::size_t leg;  // 0 for a, 1 for b, 2 for c
   PointTable PeriodTables::*times;
   PointTable PeriodTables::*levels;
 };
-constexpr WaveformFile main_files[] = {{ahi_file, "ahi.txt", &PeriodTables::tl, &PeriodTables::za},
-                                       {alo_file, "alo.txt", &PeriodTables::tx, &PeriodTables::ya},
-                                       {bhi_file, "bhi.txt", &PeriodTables::tx, &PeriodTables::ya},
-                                       {blo_file, "blo.txt", &PeriodTables::tl, &PeriodTables::za}};
-constexpr WaveformFile pulse_files[] = {{alo1_file, "alo1.txt", &PeriodTables::tdl1, &PeriodTables::ydl1},
-                                        {alo2_file, "alo2.txt", &PeriodTables::tdl2, &PeriodTables::ydl2},
-                                        {ahi1_file, "ahi1.txt", &PeriodTables::tdh1, &PeriodTables::ydh1},
-                                        {ahi2_file, "ahi2.txt", &PeriodTables::tdh2, &PeriodTables::ydh2},
-                                        {blo1_file, "blo1.txt", &PeriodTables::tdh1, &PeriodTables::ydh1},
-                                        {blo2_file, "blo2.txt", &PeriodTables::tdh2, &PeriodTables::ydh2},
-                                        {bhi1_file, "bhi1.txt", &PeriodTables::tdl1, &PeriodTables::ydl1},
-                                        {bhi2_file, "bhi2.txt", &PeriodTables::tdl2, &PeriodTables::ydl2}};
+
+// The files in the order they are opened, written and closed. In the bipolar
+// full bridge, half-bridge b is driven with a's waveforms crossed over.
+constexpr WaveformFile crossed_main_files[] = {{ahi_file, "ahi.txt", 0, &PeriodTables::tl, &PeriodTables::za},
+                                               {alo_file, "alo.txt", 0, &PeriodTables::tx, &PeriodTables::ya},
+                                               {bhi_file, "bhi.txt", 0, &PeriodTables::tx, &PeriodTables::ya},
+                                               {blo_file, "blo.txt", 0, &PeriodTables::tl, &PeriodTables::za}};
+constexpr WaveformFile crossed_pulse_files[] = {{alo1_file, "alo1.txt", 0, &PeriodTables::tdl1, &PeriodTables::ydl1},
+                                                {alo2_file, "alo2.txt", 0, &PeriodTables::tdl2, &PeriodTables::ydl2},
+                                                {ahi1_file, "ahi1.txt", 0, &PeriodTables::tdh1, &PeriodTables::ydh1},
+                                                {ahi2_file, "ahi2.txt", 0, &PeriodTables::tdh2, &PeriodTables::ydh2},
+                                                {blo1_file, "blo1.txt", 0, &PeriodTables::tdh1, &PeriodTables::ydh1},
+                                                {blo2_file, "blo2.txt", 0, &PeriodTables::tdh2, &PeriodTables::ydh2},
+                                                {bhi1_file, "bhi1.txt", 0, &PeriodTables::tdl1, &PeriodTables::ydl1},
+                                                {bhi2_file, "bhi2.txt", 0, &PeriodTables::tdl2, &PeriodTables::ydl2}};
+
+// Every other mode writes each half-bridge's files from its own tables, as
+// a's are written: the first two half-bridges' files, or all three's.
+constexpr WaveformFile own_main_files[] = {{ahi_file, "ahi.txt", 0, &PeriodTables::tl, &PeriodTables::za},
+                                           {alo_file, "alo.txt", 0, &PeriodTables::tx, &PeriodTables::ya},
+                                           {bhi_file, "bhi.txt", 1, &PeriodTables::tl, &PeriodTables::za},
+                                           {blo_file, "blo.txt", 1, &PeriodTables::tx, &PeriodTables::ya},
+                                           {chi_file, "chi.txt", 2, &PeriodTables::tl, &PeriodTables::za},
+                                           {clo_file, "clo.txt", 2, &PeriodTables::tx, &PeriodTables::ya}};
+constexpr WaveformFile own_pulse_files[] = {{alo1_file, "alo1.txt", 0, &PeriodTables::tdl1, &PeriodTables::ydl1},
+                                            {alo2_file, "alo2.txt", 0, &PeriodTables::tdl2, &PeriodTables::ydl2},
+                                            {ahi1_file, "ahi1.txt", 0, &PeriodTables::tdh1, &PeriodTables::ydh1},
+                                            {ahi2_file, "ahi2.txt", 0, &PeriodTables::tdh2, &PeriodTables::ydh2},
+                                            {blo1_file, "blo1.txt", 1, &PeriodTables::tdl1, &PeriodTables::ydl1},
+                                            {blo2_file, "blo2.txt", 1, &PeriodTables::tdl2, &PeriodTables::ydl2},
+                                            {bhi1_file, "bhi1.txt", 1, &PeriodTables::tdh1, &PeriodTables::ydh1},
+                                            {bhi2_file, "bhi2.txt", 1, &PeriodTables::tdh2, &PeriodTables::ydh2},
+                                            {clo1_file, "clo1.txt", 2, &PeriodTables::tdl1, &PeriodTables::ydl1},
+                                            {clo2_file, "clo2.txt", 2, &PeriodTables::tdl2, &PeriodTables::ydl2},
+                                            {chi1_file, "chi1.txt", 2, &PeriodTables::tdh1, &PeriodTables::ydh1},
+                                            {chi2_file, "chi2.txt", 2, &PeriodTables::tdh2, &PeriodTables::ydh2}};
+
+// The files of the run, as nlegs says: two main files and four pulse files
+// for each half-bridge written (a and b at least).
+std::span<const WaveformFile> main_files() {
+  if (nlegs == 1) return crossed_main_files;
+  return std::span<const WaveformFile>(own_main_files).first(nlegs == 3 ? 6 : 4);
+}
+std::span<const WaveformFile> pulse_files() {
+  if (nlegs == 1) return crossed_pulse_files;
+  return std::span<const WaveformFile>(own_pulse_files).first(nlegs == 3 ? 12 : 8);
+}
 
 // The levels of the six corner points of a period (0 off, 1 at the gate
 // level): the centre pulse and every dead-time pulse are on at points 3 and
@@ -82,6 +130,32 @@ constexpr CornerLevels corner_levels{
 void set_levels(PointTable& level, const LevelRow& row) { std::copy(row.begin(), row.end(), level.begin() + 1); }
 
 void say(std::string_view text) { freefmt::write_free(freefmt::console_output, {text}); }
+
+// The reference at phase phi: with ithird = 1 a sixth of the third harmonic
+// is added, which flattens the top so that the fundamental can reach 2/sqrt(3)
+// of the carrier's half span.
+double reference(const double& phi, const double& v0, const double& vamp) {
+  if (ithird == 1) return v0 + vamp * (std::sin(phi) + std::sin(3.0 * phi) / 6.0);
+  return v0 + vamp * std::sin(phi);
+}
+
+// The reference at phase phi and its slope in time (omega the phase's rate),
+// for a Newton step. The sine and the cosine of each angle are taken side by
+// side, where the compiler makes one sincos call of them.
+void reference_and_slope(const double& phi, const double& v0, const double& vamp, const double& omega, double& value,
+                         double& slope) {
+  const double s = std::sin(phi);
+  const double c = std::cos(phi);
+  if (ithird == 1) {
+    const double s3 = std::sin(3.0 * phi);
+    const double c3 = std::cos(3.0 * phi);
+    value = v0 + vamp * (s + s3 / 6.0);
+    slope = (vamp * (c + 0.5 * c3)) * omega;
+    return;
+  }
+  value = v0 + vamp * s;
+  slope = vamp * c * omega;
+}
 
 // The shortest text that reads back as x; a NaN is shown as "nan" whatever
 // its sign bit.
@@ -200,10 +274,18 @@ Parameters read_parameters() {
   return p;
 }
 
+// One half-bridge's reference: its amplitude (negated for b of the unipolar
+// full bridge) and its phase at time 0, in degrees.
+struct LegReference {
+  double vamp;
+  double phi0_deg;
+};
+
 // What every carrier period uses. The carrier runs from y20 down to y10 and
-// back in every period; it overshoots the reference's range 0..vmax by ddv at
-// both ends, so that the pulse width never falls below the dead time plus two
-// edges.
+// back in every period; it overshoots the largest reference's range 0..vmax
+// by ddv at both ends, so that the pulse width never falls below the dead
+// time plus two edges. A modulation index below 1 shrinks the references, not
+// the carrier.
 struct Carrier {
   double vmax;
   double per_sw;
@@ -214,6 +296,8 @@ struct Carrier {
   double freq_ac;
   double phi0_deg;
   std::int32_t num_cut;
+  std::array<LegReference, max_legs> legs;  // the first nlegs are used
+  bool regular_sampling;
 };
 
 // Ends the run as the parameter check does when a derived value is not a
@@ -250,10 +334,28 @@ void check_derived_values(const Carrier& c, const double& sl0, const double& ddv
   check_derived("phi(t_end)", c.freq_ac * 2.0 * pi * t_end + c.phi0_deg * pi / 180.0);
 }
 
-// The carrier and the run-wide fractions of the period (deadt_n, t_rf_n,
-// t_dp_n and idp), checked.
-Carrier derive_values(const Parameters& p) {
-  const double vamp = p.vmax * 0.5;
+// Each half-bridge's reference, and nlegs and ithird, as the modes say. The
+// three legs' phases are 120 degrees apart, subtracted in degrees.
+void set_references(const Modes& modes, Carrier& c) {
+  nlegs = 1;
+  ithird = modes.third_harmonic ? 1 : 0;
+  c.legs[0] = {c.vamp, c.phi0_deg};
+  if (modes.bridge == Bridge::unipolar) {
+    nlegs = 2;
+    c.legs[1] = {-c.vamp, c.phi0_deg};
+  } else if (modes.bridge == Bridge::three_legs) {
+    nlegs = 3;
+    c.legs[1] = {c.vamp, c.phi0_deg - 120.0};
+    c.legs[2] = {c.vamp, c.phi0_deg - 240.0};
+  }
+}
+
+// The carrier and the run-wide values (deadt_n, t_rf_n, t_dp_n, idp, nlegs
+// and ithird), checked.
+Carrier derive_values(const Parameters& p, const Modes& modes) {
+  // The references' offset and largest amplitude: half the gate level.
+  const double h = p.vmax * 0.5;
+  const double vamp = modes.mod_index * h;
   const double per_sw = 1.0 / p.freq;
   deadt_n = p.deadt / per_sw;
   t_rf_n = p.t_rf / per_sw;
@@ -265,56 +367,84 @@ Carrier derive_values(const Parameters& p) {
   const double ddt = 0.5 * (p.deadt + (p.t_rf + p.t_rf));
   const double sl0 = p.vmax / (0.5 * per_sw);
   const double ddv = sl0 * ddt / (1.0 - 4.0 * ddt / per_sw);
-  const double v0 = vamp;
-  const Carrier carrier{.vmax = p.vmax,
-                        .per_sw = per_sw,
-                        .vamp = vamp,
-                        .v0 = v0,
-                        .y10 = v0 - vamp - ddv,
-                        .y20 = v0 + vamp + ddv,
-                        .freq_ac = p.freq_ac,
-                        .phi0_deg = p.phi0_deg,
-                        .num_cut = static_cast<std::int32_t>(periods_wanted(p.num_cyc, p.freq, p.freq_ac))};
+  const double v0 = h;
+  Carrier carrier{.vmax = p.vmax,
+                  .per_sw = per_sw,
+                  .vamp = vamp,
+                  .v0 = v0,
+                  .y10 = (v0 - h) - ddv,
+                  .y20 = (v0 + h) + ddv,
+                  .freq_ac = p.freq_ac,
+                  .phi0_deg = p.phi0_deg,
+                  .num_cut = static_cast<std::int32_t>(periods_wanted(p.num_cyc, p.freq, p.freq_ac)),
+                  .legs = {},
+                  .regular_sampling = modes.regular_sampling};
+  set_references(modes, carrier);
   check_derived_values(carrier, sl0, ddv);
   return carrier;
 }
 
-// Carrier period `icut`: the carrier's two intercepts with the reference give
-// the pulse width, from which every waveform's points of the period follow.
-void write_period(const std::int32_t& icut, const Carrier& c, PeriodTables& t) {
-  // Times come from icut by multiplication, so no rounding builds up.
-  const double t00 = c.per_sw * (icut - 1);
-  const double t_mid = c.per_sw * (icut - 1) + c.per_sw * 0.5;
-  const double t_end = t_mid + c.per_sw * 0.5;
+// The pulse width of a period from the carrier's two intercepts with a
+// half-bridge's reference: the fraction of the period during which the
+// carrier lies below it.
+double solved_width(const double& t00, const Carrier& c, const LegReference& leg) {
+  const double t_mid = t00 + c.per_sw * 0.5;
   double xp = 0.0;
   double fp = 0.0;
-  sine_int(t00, t00 + c.per_sw * 0.5, c.y20, c.y10, xp, fp, c.v0, c.vamp, c.freq_ac, c.phi0_deg);
+  sine_int(t00, t_mid, c.y20, c.y10, xp, fp, c.v0, leg.vamp, c.freq_ac, leg.phi0_deg);
   const double xp1 = xp;
-  sine_int(t_mid, t_end, c.y10, c.y20, xp, fp, c.v0, c.vamp, c.freq_ac, c.phi0_deg);
+  sine_int(t_mid, t_mid + c.per_sw * 0.5, c.y10, c.y20, xp, fp, c.v0, leg.vamp, c.freq_ac, leg.phi0_deg);
   const double xp2 = xp;
+  return (xp2 - xp1) / c.per_sw;
+}
 
-  const double wid = (xp2 - xp1) / c.per_sw;
-  seq_single_hb(wid, t.tl, t.tx, t.ya, t.za, t.tdl1, t.tdl2, t.tdh1, t.tdh2, t.ydh1, t.ydh2, t.ydl1, t.ydl2);
+// The pulse width of a period from the reference sampled at its start (the
+// carrier's peak) and held: the part of the carrier's span below it.
+double sampled_width(const double& t00, const Carrier& c, const LegReference& leg) {
+  const double omega = c.freq_ac * 2.0 * pi;
+  const double phi0 = leg.phi0_deg * pi / 180.0;
+  const double r = reference(omega * t00 + phi0, c.v0, leg.vamp);
+  return (r - c.y10) / (c.y20 - c.y10);
+}
+
+// Carrier period `icut`: each half-bridge's pulse width gives its points of
+// the period. No file receives a point before every pulse width is known, so
+// a carrier half that misses a reference leaves the period out of every file.
+void write_period(const std::int32_t& icut, const Carrier& c, LegTables& legs) {
+  // Times come from icut by multiplication, so no rounding builds up.
+  const double t00 = c.per_sw * (icut - 1);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(nlegs); ++k) {
+    const double wid = c.regular_sampling ? sampled_width(t00, c, c.legs[k]) : solved_width(t00, c, c.legs[k]);
+    PeriodTables& t = legs[k];
+    seq_single_hb(wid, t.tl, t.tx, t.ya, t.za, t.tdl1, t.tdl2, t.tdh1, t.tdh2, t.ydh1, t.ydh2, t.ydl1, t.ydl2);
+  }
   const auto write_points = [&](const WaveformFile& f) {
-    dp_eachswitch(f.unit, icut, t00, c.per_sw, c.vmax, t.*f.times, t.*f.levels);
+    dp_eachswitch(f.unit, icut, t00, c.per_sw, c.vmax, legs[f.leg].*f.times, legs[f.leg].*f.levels);
   };
-  for (const WaveformFile& f : main_files) write_points(f);
+  for (const WaveformFile& f : main_files()) write_points(f);
   if (idp == 1) {
-    for (const WaveformFile& f : pulse_files) write_points(f);
+    for (const WaveformFile& f : pulse_files()) write_points(f);
   }
 }
 
 }  // namespace
 
-void run() {
+void run(const Modes& modes) {
   freefmt::ActiveRoutine scope{"sinepwm", source};
   show_banner_and_wait();
   const Parameters parameters = read_parameters();
-  const Carrier carrier = derive_values(parameters);
+  const Carrier carrier = derive_values(parameters, modes);
+  // One record however long, beginning with one blank as the free-format
+  // lines do (a free-format write would go on in a second record past 80
+  // characters).
+  if (modes.shown) {
+    const double effective_index = modes.mod_index * carrier.vmax / (carrier.y20 - carrier.y10);
+    freefmt::write_text_line(freefmt::console_output, modes_line(modes, effective_index));
+  }
   if (idp == 1) open_lo_hi_dp();
   open_lo_hi();
 
-  PeriodTables tables;
+  LegTables tables;
   // The counter stops at num_cut without being stepped past it, so even the
   // largest num_cut cannot overflow it.
   for (std::int32_t icut = 1; icut <= carrier.num_cut; ++icut) {
@@ -337,9 +467,9 @@ void sine_int(const double& t1, const double& t2, const double& y1, const double
 
   // The line must cross the reference inside the interval; the line's value
   // at t2 is taken from its slope, as the iteration computes it.
-  const double f1 = v0 + vamp * std::sin(omega * t1 + phi0) - y1;
+  const double f1 = reference(omega * t1 + phi0, v0, vamp) - y1;
   double y = y1 + sl * (t2 - t1);
-  const double f2 = v0 + vamp * std::sin(omega * t2 + phi0) - y;
+  const double f2 = reference(omega * t2 + phi0, v0, vamp) - y;
   if (f1 * f2 > 0.0) {
     say("Sorry, line does not intercept sine function");
     freefmt::stop_with_status(1);
@@ -351,9 +481,10 @@ void sine_int(const double& t1, const double& t2, const double& y1, const double
   for (;;) {
     y = y1 + sl * (xp - t1);
     const double phi = omega * xp + phi0;
-    fp = v0 + vamp * std::sin(phi);
+    double slope = 0.0;
+    reference_and_slope(phi, v0, vamp, omega, fp, slope);
     const double frhs = fp - y;
-    const double dfdx = vamp * std::cos(phi) * omega - sl;
+    const double dfdx = slope - sl;
     const double dx = -(frhs / dfdx);
     double xpnew = xp + dx;
     if (xpnew > t2) xpnew = t2;
@@ -433,22 +564,22 @@ void dp_eachswitch(const int& unit, const std::int32_t& icut, const double& t00,
 
 void open_lo_hi() {
   freefmt::ActiveRoutine scope{"open_lo_hi", source};
-  for (const WaveformFile& f : main_files) freefmt::open_file(f.unit, f.name, freefmt::Lock::exclusive);
+  for (const WaveformFile& f : main_files()) freefmt::open_file(f.unit, f.name, freefmt::Lock::exclusive);
 }
 
 void close_lo_hi() {
   freefmt::ActiveRoutine scope{"close_lo_hi", source};
-  for (const WaveformFile& f : main_files) freefmt::close_file(f.unit);
+  for (const WaveformFile& f : main_files()) freefmt::close_file(f.unit);
 }
 
 void open_lo_hi_dp() {
   freefmt::ActiveRoutine scope{"open_lo_hi_dp", source};
-  for (const WaveformFile& f : pulse_files) freefmt::open_file(f.unit, f.name, freefmt::Lock::exclusive);
+  for (const WaveformFile& f : pulse_files()) freefmt::open_file(f.unit, f.name, freefmt::Lock::exclusive);
 }
 
 void close_lo_hi_dp() {
   freefmt::ActiveRoutine scope{"close_lo_hi_dp", source};
-  for (const WaveformFile& f : pulse_files) freefmt::close_file(f.unit);
+  for (const WaveformFile& f : pulse_files()) freefmt::close_file(f.unit);
 }
 
 }  // namespace sinepwm

@@ -14,22 +14,10 @@
 #
 # Needs gnuplot (Debian package gnuplot-nox).
 set -euo pipefail
-command -v gnuplot >/dev/null || { echo "plot_gates.sh: needs gnuplot (Debian package gnuplot-nox)" >&2; exit 1; }
-here="$(cd "$(dirname "$0")" && pwd)"
-force=no
-if [ "${1:-}" = --force ]; then
-  force=yes
-  shift
-fi
-sinepwm="$(realpath "${1:-$here/../../build/release/sinepwm/sinepwm}")"
-picture="$(realpath -m "${2:-gate_waveforms.png}")"
-if [ -e "$picture" ] && [ "$force" = no ]; then
-  echo "plot_gates.sh: $picture exists; give --force to replace it" >&2
-  exit 1
-fi
-
-folder="$(mktemp -d)"
-trap 'rm -rf "$folder"' EXIT
+script=plot_gates.sh
+default_picture=gate_waveforms.png
+# shellcheck source=plot_setup.sh
+source "$(dirname "$0")/plot_setup.sh" "$@"
 cp "$here/input_fullbr.txt" "$folder/"
 (cd "$folder" && printf '\n' | "$sinepwm" >/dev/null)
 

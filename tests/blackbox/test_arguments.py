@@ -25,7 +25,6 @@ REFUSED = [  # arguments, the fault line's text
     (["-v"], 'unknown argument "-v"'),
     (["input.txt"], 'unknown argument "input.txt"'),
     ([""], 'unknown argument ""'),
-    (["--help", "--version"], "takes at most one argument"),
 ]
 
 
@@ -33,6 +32,7 @@ class Arguments:
     """The cases, run for each program by the subclasses below."""
 
     NAME = ""
+    REFUSED = []
 
     def assert_untouched(self, run):
         self.assertEqual(run.files, FOLDER, "the folder must be left as it was")
@@ -66,7 +66,7 @@ class Arguments:
 
     def test_other_arguments_are_refused_with_status_2_before_any_file(self):
         usage = self.help_text()
-        for args, fault in REFUSED:
+        for args, fault in REFUSED + self.REFUSED:
             with self.subTest(args=args):
                 run = self.run_in(FOLDER, args=args)
                 self.assertEqual(run.status, 2)
@@ -84,11 +84,20 @@ class Arguments:
 class HblossArguments(Arguments, ProgramTest):
     PROGRAM_ENV = "HBLOSS"
     NAME = "hbloss"
+    # Without options of its own, hbloss takes one argument at most.
+    REFUSED = [(["--help", "--version"], "takes at most one argument")]
 
 
 class SinepwmArguments(Arguments, ProgramTest):
     PROGRAM_ENV = "SINEPWM"
     NAME = "sinepwm"
+    # With options, --help, -h and --version stand alone, and the refusal
+    # names the one given with others (the options' own refusals are in
+    # test_sinepwm_modes.py).
+    REFUSED = [(["--help", "--version"], "--help stands alone, with no other argument"),
+               (["--legs", "3", "-h"], "-h stands alone, with no other argument"),
+               (["--version", "--unipolar"], "--version stands alone, with no other argument"),
+               (["--version=1"], "--version takes no value")]
 
 
 if __name__ == "__main__":

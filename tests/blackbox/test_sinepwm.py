@@ -76,22 +76,35 @@ class NoIntercept(Exception):
     pass
 
 
-def sine_int(t1, t2, y1, y2, v0, vamp, freq_ac, phi0_deg, max_it=1000):
+def reference(phi, v0, vamp, third=False):
+    """The reference at phase phi; `third`: with a sixth of its third harmonic."""
+    if third:
+        return v0 + vamp * (math.sin(phi) + math.sin(3.0 * phi) / 6.0)
+    return v0 + vamp * math.sin(phi)
+
+
+def reference_slope(phi, vamp, omega, third=False):
+    if third:
+        return (vamp * (math.cos(phi) + 0.5 * math.cos(3.0 * phi))) * omega
+    return vamp * math.cos(phi) * omega
+
+
+def sine_int(t1, t2, y1, y2, v0, vamp, freq_ac, phi0_deg, max_it=1000, third=False):
     omega = freq_ac * 2.0 * PI
     phi0 = phi0_deg * PI / 180.0
     xp = 0.5 * (t1 + t2)
     sl = (y2 - y1) / (t2 - t1)
-    f1 = v0 + vamp * math.sin(omega * t1 + phi0) - y1
+    f1 = reference(omega * t1 + phi0, v0, vamp, third) - y1
     y = y1 + sl * (t2 - t1)
-    f2 = v0 + vamp * math.sin(omega * t2 + phi0) - y
+    f2 = reference(omega * t2 + phi0, v0, vamp, third) - y
     if f1 * f2 > 0:
         raise NoIntercept
     it = 0
     while True:
         y = y1 + sl * (xp - t1)
         phi = omega * xp + phi0
-        frhs = (v0 + vamp * math.sin(phi)) - y
-        dfdx = vamp * math.cos(phi) * omega - sl
+        frhs = reference(phi, v0, vamp, third) - y
+        dfdx = reference_slope(phi, vamp, omega, third) - sl
         xpnew = xp + -(frhs / dfdx)
         if xpnew > t2:
             xpnew = t2
@@ -128,35 +141,69 @@ SOURCE = {"ahi": "ahi", "alo": "alo", "bhi": "alo", "blo": "ahi",
           "blo1": "ahi1", "blo2": "ahi2", "bhi1": "alo1", "bhi2": "alo2"}
 
 
-def model(max_it=1000, **changes):
-    """The files a run writes: {name: bytes}, and whether the solver gave up.
-    max_it: the solver's cap on its steps."""
+def carrier(mod_index=1.0, **changes):
+    """The carrier's levels y10, y20, the references' offset v0 and amplitude
+    vamp: a modulation index shrinks the reference inside the same carrier."""
     v = {**DEFAULTS, **changes}
-    vmax, freq, freq_ac = v["vmax"], v["freq"], v["freq_ac"]
-    vamp = vmax * 0.5
-    per_sw = 1.0 / freq
-    d, r = v["deadt"] / per_sw, v["t_rf"] / per_sw
-    p = v["t_dp"] / per_sw if v["t_dp"] > 0 else None
+    vmax, per_sw = v["vmax"], 1.0 / v["freq"]
+    h = vmax * 0.5
     ddt = 0.5 * (v["deadt"] + (v["t_rf"] + v["t_rf"]))
     sl0 = vmax / (0.5 * per_sw)
     ddv = sl0 * ddt / (1.0 - 4.0 * ddt / per_sw)
-    v0 = vamp
-    y10, y20 = v0 - vamp - ddv, v0 + vamp + ddv
+    v0 = h
+    return (v0 - h) - ddv, (v0 + h) + ddv, v0, mod_index * h
+
+
+def leg_files(letters, pulses):
+    """Each file of half-bridges written from their own tables, and the table
+    of its leg it takes (the names of a's tables in period_tables)."""
+    files = {f"{x}{s}": (k, "a" + s) for k, x in enumerate(letters) for s in ("hi", "lo")}
+    if pulses:
+        files.update({f"{x}{s}": (k, "a" + s) for k, x in enumerate(letters)
+                      for s in ("lo1", "lo2", "hi1", "hi2")})
+    return files
+
+
+def model(max_it=1000, mod_index=1.0, bridge="bipolar", third=False, regular=False, **changes):
+    """The files a run writes: {name: bytes}, and whether the solver gave up.
+    max_it: the solver's cap on its steps; the modes: the modulation index,
+    the bridge ("bipolar", "unipolar" or "three legs"), the third harmonic
+    and regular sampling."""
+    v = {**DEFAULTS, **changes}
+    vmax, freq, freq_ac, phi0_deg = v["vmax"], v["freq"], v["freq_ac"], v["phi0_deg"]
+    per_sw = 1.0 / freq
+    d, r = v["deadt"] / per_sw, v["t_rf"] / per_sw
+    p = v["t_dp"] / per_sw if v["t_dp"] > 0 else None
+    y10, y20, v0, vamp = carrier(mod_index, **changes)
     num_cut = int(float(int(v["num_cyc"])) * (freq / freq_ac))
-    names = [n[:-4] for n in MAIN_FILES + (PULSE_FILES if p is not None else ())]
-    out = {n: bytearray() for n in names}
-    args = (v0, vamp, freq_ac, v["phi0_deg"], max_it)
+    legs = {"bipolar": [(vamp, phi0_deg)],
+            "unipolar": [(vamp, phi0_deg), (-vamp, phi0_deg)],
+            "three legs": [(vamp, phi0_deg), (vamp, phi0_deg - 120.0), (vamp, phi0_deg - 240.0)]}[bridge]
+    if bridge == "bipolar":
+        names = [n[:-4] for n in MAIN_FILES + (PULSE_FILES if p is not None else ())]
+        files = {n: (0, SOURCE[n]) for n in names}
+    else:
+        files = leg_files("abc"[:len(legs)], p is not None)
+    out = {n: bytearray() for n in files}
     for icut in range(1, num_cut + 1):
         t00 = per_sw * (icut - 1)
-        try:
-            xp1 = sine_int(t00, t00 + per_sw * 0.5, y20, y10, *args)
-            t1 = per_sw * (icut - 1) + per_sw * 0.5
-            xp2 = sine_int(t1, t1 + per_sw * 0.5, y10, y20, *args)
-        except NoIntercept:
-            return {n + ".txt": bytes(b) for n, b in out.items()}, True
-        tables = period_tables((xp2 - xp1) / per_sw, d, r, p)
-        for n in names:
-            times, levels = tables[SOURCE[n]]
+        widths = []
+        for amp, phase in legs:
+            if regular:
+                ref = reference(freq_ac * 2.0 * PI * t00 + phase * PI / 180.0, v0, amp, third)
+                widths.append((ref - y10) / (y20 - y10))
+                continue
+            args = (v0, amp, freq_ac, phase, max_it, third)
+            try:
+                xp1 = sine_int(t00, t00 + per_sw * 0.5, y20, y10, *args)
+                t1 = per_sw * (icut - 1) + per_sw * 0.5
+                xp2 = sine_int(t1, t1 + per_sw * 0.5, y10, y20, *args)
+            except NoIntercept:
+                return {n + ".txt": bytes(b) for n, b in out.items()}, True
+            widths.append((xp2 - xp1) / per_sw)
+        tables = [period_tables(w, d, r, p) for w in widths]
+        for n, (leg, waveform) in files.items():
+            times, levels = tables[leg][waveform]
             for j in range(0 if icut == 1 else 1, 6):
                 out[n] += point(t00 + times[j] * per_sw, levels[j] * vmax)
     return {n + ".txt": bytes(b) for n, b in out.items()}, False
