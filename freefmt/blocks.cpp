@@ -51,6 +51,8 @@ std::size_t read_block(int unit, std::uint64_t offset, std::span<char> into) {
       std::copy_n(held.data(), got, into.data());
       return got;
     }
+    // Past the end of a pipe that has ended there is nothing to read.
+    if (file.in_at_end && offset >= file.in_end_offset) return 0;
     errno = ESPIPE;
   }
   if (errno != 0 || !detail::seek_to(file.stream, offset)) refused(file, "seek to byte " + std::to_string(offset));

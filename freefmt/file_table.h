@@ -23,10 +23,16 @@ struct OpenFile {
   std::string open_name;        // the name it is opened by then
   bool console = false;
   bool writable = false;
+  bool closed_at_start = false;  // a console stream closed when the run started, now on the null device
   // Whether the open created the file (none of its name existed), and the
   // diagnosis the report of its end then gives at its first read.
   bool created = false;
   std::string created_diagnosis;
+
+  // A file written whole: the new file the records go to, which takes
+  // `whole_name` (as given, not made absolute) when it is closed in order.
+  std::string new_file_name;
+  std::string whole_name;
 
   // Reading: records are taken from [in_pos, in_end) of `in`, refilled in
   // large blocks; a record longer than the block makes the block grow (up to
@@ -78,7 +84,9 @@ OpenFile& file_for(int unit);
 
 // Removes `unit` from the table after closing its stream; pending output is
 // written first. With `report_errors` a refused write ends the run with
-// report 38, otherwise it is ignored (the run is already ending).
+// report 38, otherwise it is ignored (the run is already ending). A file
+// written whole takes its name only with `report_errors` and when every
+// write went through; otherwise its new file is removed.
 void release_file(int unit, bool report_errors);
 
 // Closes every open file and writes out the console output.

@@ -2,6 +2,7 @@
 #include "freefmt/files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -21,7 +22,7 @@ namespace {
 
 std::vector<std::unique_ptr<OpenFile>>& table() {
   static std::vector<std::unique_ptr<OpenFile>> files = [] {
-    open_closed_standard_streams();
+    const ClosedStandardStreams closed = open_closed_standard_streams();
     report_allocation_failures();
     prepare_console_streams();
     std::vector<std::unique_ptr<OpenFile>> v;
@@ -37,6 +38,7 @@ std::vector<std::unique_ptr<OpenFile>>& table() {
     out->console = true;
     out->writable = true;
     out->cut_done = true;
+    out->closed_at_start = closed.output;
     v.push_back(std::move(in));
     v.push_back(std::move(out));
     return v;
@@ -67,31 +69,9 @@ Report report_for_open_error(std::error_code e) {
 }
 
 // The path reports show: the name made absolute against the current
-// directory, with its control bytes spelled out (\0, \t, \r, \n, \x1b), so
-// the report line stays one line on a terminal and cannot steer it.
-std::string shown_path(std::string_view name) {
-  static constexpr char hex_digits[] = "0123456789abcdef";
-  std::string shown;
-  for (char c : absolute_name(name)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f) {
-      shown += c;
-    } else if (c == '\0') {
-      shown += "\\0";
-    } else if (c == '\t') {
-      shown += "\\t";
-    } else if (c == '\r') {
-      shown += "\\r";
-    } else if (c == '\n') {
-      shown += "\\n";
-    } else {
-      shown += "\\x";
-      shown += hex_digits[byte >> 4];
-      shown += hex_digits[byte & 0xf];
-    }
-  }
-  return shown;
-}
+// directory, with its control bytes spelled out, so the report line stays one
+// line on a terminal and cannot steer it.
+std::string shown_path(std::string_view name) { return spelled_out(absolute_name(name)); }
 
 // The file found last: a table is read record after record from one file.
 OpenFile* recent_file = nullptr;
@@ -132,6 +112,12 @@ void open_when_used(OpenFile& file, bool for_writing) {
 
 void flush_output(OpenFile& file) {
   if (file.out.empty()) return;
+  if (file.closed_at_start) {
+    // Its text would go to the null device the descriptor now holds.
+    file.out.clear();
+    fail_report_for(error_during_write, file.unit, file.path,
+                    reason_text(std::make_error_code(std::errc::bad_file_descriptor)));
+  }
   errno = 0;
   bool ok = std::fwrite(file.out.data(), 1, file.out.size(), file.stream) == file.out.size();
   if (ok && file.console) ok = std::fflush(file.stream) == 0;
@@ -157,9 +143,20 @@ void release_file(int unit, bool report_errors) {
     errno = 0;
     bool ok = size == 0 || std::fwrite(file->out.data(), 1, size, file->stream) == size;
     std::error_code e = last_error();
+    if (ok && !file->whole_name.empty() && report_errors) {
+      e = flush_to_disk(file->stream);
+      ok = !e;
+    }
     if (file->stream != nullptr && std::fclose(file->stream) != 0 && ok) {
       ok = false;
       e = last_error();
+    }
+    if (!file->whole_name.empty()) {
+      if (ok && report_errors) e = replace_file(file->new_file_name, file->whole_name);
+      if (!ok || !report_errors || e) {
+        std::remove(file->new_file_name.c_str());
+        ok = ok && !e;
+      }
     }
     if (!ok && report_errors) fail_report_for(error_during_write, file->unit, file->path, reason_text(e));
     return;
@@ -212,6 +209,10 @@ bool open_unit(int unit, std::string_view name, Mode mode, Lock lock) {
   // writer of its own and never show the end of what its writer sends.
   std::error_code status_error;
   const auto type = std::filesystem::status(path, status_error).type();
+  // Read only when it is there: anything but a regular file counts as missing.
+  if (mode == Mode::existing_for_reading && !status_error && type != std::filesystem::file_type::regular) {
+    return false;
+  }
   if (!status_error && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::directory) {
     file->writable = mode == Mode::open_or_create;
     table().push_back(std::move(file));
@@ -223,7 +224,11 @@ bool open_unit(int unit, std::string_view name, Mode mode, Lock lock) {
   std::FILE* stream = std::fopen(path.c_str(), writable ? "r+b" : "rb");
   if (stream == nullptr) {
     std::error_code e = last_error();
-    if (mode == Mode::existing_for_reading && e == std::errc::no_such_file_or_directory) return false;
+    if (mode == Mode::existing_for_reading &&
+        is_one_of(e, {std::errc::no_such_file_or_directory, std::errc::permission_denied,
+                      std::errc::operation_not_permitted})) {
+      return false;
+    }
     if (writable && is_one_of(e, {std::errc::permission_denied, std::errc::operation_not_permitted,
                                   std::errc::read_only_file_system, std::errc::is_a_directory})) {
       // Write access refused: open for reading only.
@@ -268,22 +273,61 @@ bool open_existing(int unit, std::string_view name) {
   return open_unit(unit, name, Mode::existing_for_reading, Lock::none);
 }
 
-void open_output_file(int unit, std::string_view name) {
+namespace {
+
+// Refuses a name that a file written whole could not replace, or would
+// replace while the user meant something else by it.
+void refuse_non_file(int unit, const std::string& path, const std::string& shown) {
   using namespace detail;
-  if (unit == console_input || unit == console_output) return;
+  std::error_code status_error;
+  const auto type = std::filesystem::symlink_status(path, status_error).type();
+  if (status_error) return;  // missing, or not to be known before the attempt
+  switch (type) {
+    case std::filesystem::file_type::directory:
+      fail_report_for(open_failure, unit, shown, reason_text(std::make_error_code(std::errc::is_a_directory)));
+    case std::filesystem::file_type::fifo:
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::socket:
+      fail_report_for(open_failure, unit, shown, "the name is a named pipe or a device, not a file");
+    default:
+      return;
+  }
+}
+
+// A name for the new file beside `path` that no other run takes: the name
+// with this process's number and a count after it.
+std::FILE* create_beside(const std::string& path, std::string& new_name) {
+  using namespace detail;
+  static unsigned long count = 0;
+  for (;;) {
+    new_name = path + "." + std::to_string(process_id()) + "-" + std::to_string(++count) + ".new";
+    errno = 0;
+    std::FILE* stream = create_new_file(new_name);
+    // One left by an earlier run of the same number is passed over.
+    if (stream != nullptr || errno != EEXIST) return stream;
+  }
+}
+
+bool open_whole(int unit, std::string_view name, bool report_refusal) {
+  using namespace detail;
+  if (unit == console_input || unit == console_output) return true;
   if (find_file(unit) != nullptr) release_file(unit, true);
 
   std::string_view bare = without_blanks(name);
   std::string shown = shown_path(bare);
   if (bare.find('\0') != std::string_view::npos) {
-    fail_report_for(open_failure, unit, shown, "the file name holds a NUL byte");
+    fail_report_for(file_name_error, unit, shown, "the file name holds a NUL byte");
   }
   std::string path(bare);
-  errno = 0;
-  std::FILE* stream = std::fopen(path.c_str(), "wb");
+  refuse_non_file(unit, path, shown);
+
+  std::string new_name;
+  std::FILE* stream = create_beside(path, new_name);
   if (stream == nullptr) {
-    std::error_code why = open_refusal_reason(last_error(), path);
-    fail_report_for(open_failure, unit, shown, reason_text(why));
+    if (!report_refusal) return false;
+    std::error_code why = open_refusal_reason(last_error(), new_name);
+    fail_report_for(report_for_open_error(why), unit, shown, reason_text(why));
   }
   std::setvbuf(stream, nullptr, _IONBF, 0);
 
@@ -292,9 +336,23 @@ void open_output_file(int unit, std::string_view name) {
   file->path = shown;
   file->stream = stream;
   file->writable = true;
-  file->cut_done = true;  // "wb" has emptied it
+  file->cut_done = true;  // new, empty
+  file->new_file_name = new_name;
+  file->whole_name = path;
   file->out.reserve(output_block);
   table().push_back(std::move(file));
+  return true;
+}
+
+}  // namespace
+
+void open_whole_file(int unit, std::string_view name) { open_whole(unit, name, true); }
+
+bool try_open_whole_file(int unit, std::string_view name) { return open_whole(unit, name, false); }
+
+void check_whole_file_name(int unit, std::string_view name) {
+  std::string_view bare = without_blanks(name);
+  refuse_non_file(unit, std::string(bare), detail::shown_path(bare));
 }
 
 bool names_a_file(std::string_view name) {

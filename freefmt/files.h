@@ -24,14 +24,32 @@ enum class Lock { none, exclusive };
 // is written to it.
 void open_file(int unit, std::string_view name, Lock lock = Lock::none);
 
-// Opens `name` (trimmed and made absolute as above) to be written from its
-// start, in place of any file of that name: for files the program only
-// writes, such as a results file. Any refusal ends the run with report 30.
-void open_output_file(int unit, std::string_view name);
+// Opens `name` (trimmed and made absolute as above) to be written whole, for
+// a file the program only writes, such as a results file: the records go to
+// a new file in the same folder, which takes the name only when close_file
+// closes it, replacing whatever had the name (a link of that name is
+// replaced, never followed, and what it pointed to stays as it was). Until
+// then a file of that name stays as it was; a run that ends in a failure
+// report removes the new file. A name that is a folder, a named pipe or a
+// device ends the run with report 30; a new file that cannot be made, with
+// the report of a refused open (9 for permission denied).
+void open_whole_file(int unit, std::string_view name);
 
-// Opens `name` as open_file does, but only when the file exists, and for
-// reading only: a missing file is not created, and the result is false. Any
-// other refusal ends the run with the report open_file gives.
+// As open_whole_file, but false where the new file cannot be made (nothing
+// is opened then); a name that is a folder, a named pipe or a device still
+// ends the run with report 30.
+bool try_open_whole_file(int unit, std::string_view name);
+
+// Ends the run with report 30, as open_whole_file would, when `name` is a
+// folder, a named pipe or a device: a check before the work whose results
+// are to go there.
+void check_whole_file_name(int unit, std::string_view name);
+
+// Opens `name` (trimmed and made absolute as above) for reading only, when it
+// is a regular file this run may read: a missing file is not created, and a
+// missing one, a folder, a named pipe, a device or a file whose reading is
+// refused give false. Any other refusal ends the run with the report
+// open_file gives.
 bool open_existing(int unit, std::string_view name);
 
 // The diagnosis line of the end-of-file report when the first read of `unit`

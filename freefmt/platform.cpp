@@ -73,7 +73,8 @@ bool is_folder(const std::string& name) {
 }  // namespace
 #endif
 
-void open_closed_standard_streams() {
+ClosedStandardStreams open_closed_standard_streams() {
+  bool closed[3] = {};
 #ifdef _WIN32
   // A handle that is missing or closed shows as a negative descriptor or a
   // descriptor without an operating-system handle.
@@ -81,15 +82,18 @@ void open_closed_standard_streams() {
     std::FILE* stream;
     const char* mode;
   } standard[] = {{stdin, "rb"}, {stdout, "wb"}, {stderr, "wb"}};
-  for (const auto& s : standard) {
-    const int fd = _fileno(s.stream);
-    if (fd < 0 || _get_osfhandle(fd) < 0) std::freopen("NUL", s.mode, s.stream);
+  for (int k = 0; k < 3; ++k) {
+    const int fd = _fileno(standard[k].stream);
+    if (fd >= 0 && _get_osfhandle(fd) >= 0) continue;
+    closed[k] = true;
+    std::freopen("NUL", standard[k].mode, standard[k].stream);
   }
 #else
   // In ascending order, so that the null device takes the lowest free
   // number, the one just found closed.
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    closed[fd] = true;
     const int null_device = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     if (null_device >= 0 && null_device != fd) {
       dup2(null_device, fd);
@@ -97,6 +101,7 @@ void open_closed_standard_streams() {
     }
   }
 #endif
+  return {closed[0], closed[1], closed[2]};
 }
 
 void prepare_console_streams() {
@@ -182,6 +187,51 @@ bool lock_exclusively(std::FILE* stream) {
 #else
   if (flock(fileno(stream), LOCK_EX | LOCK_NB) == 0) return true;
   return errno != EWOULDBLOCK;
+#endif
+}
+
+std::FILE* create_new_file(const std::string& name) {
+#ifdef _WIN32
+  const int fd = _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = _fdopen(fd, "wb");
+  if (stream == nullptr) _close(fd);
+#else
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = fdopen(fd, "wb");
+  if (stream == nullptr) close(fd);
+#endif
+  return stream;
+}
+
+std::error_code flush_to_disk(std::FILE* stream) {
+  errno = 0;
+  if (std::fflush(stream) != 0) return {errno, std::generic_category()};
+#ifdef _WIN32
+  if (_commit(_fileno(stream)) != 0) return {errno, std::generic_category()};
+#else
+  if (fsync(fileno(stream)) != 0) return {errno, std::generic_category()};
+#endif
+  return {};
+}
+
+std::error_code replace_file(const std::string& from, const std::string& to) {
+#ifdef _WIN32
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
+  return {static_cast<int>(GetLastError()), std::system_category()};
+#else
+  errno = 0;
+  if (std::rename(from.c_str(), to.c_str()) == 0) return {};
+  return {errno, std::generic_category()};
+#endif
+}
+
+unsigned long process_id() {
+#ifdef _WIN32
+  return GetCurrentProcessId();
+#else
+  return static_cast<unsigned long>(getpid());
 #endif
 }
 

@@ -9,10 +9,18 @@
 
 namespace freefmt::detail {
 
+// Which of the standard descriptors 0, 1 and 2 were closed at start-up.
+struct ClosedStandardStreams {
+  bool input = false;
+  bool output = false;
+  bool error = false;
+};
+
 // Opens each of the standard descriptors 0, 1 and 2 that is not open on the
 // null device (0 for reading, 1 and 2 for writing), so that no file opened
-// later takes its number and receives the console's text.
-void open_closed_standard_streams();
+// later takes its number and receives the console's text; says which were
+// closed.
+ClosedStandardStreams open_closed_standard_streams();
 
 // Console streams in binary mode so that CR LF is written once and read as it
 // stands.
@@ -39,6 +47,20 @@ bool lock_exclusively(std::FILE* stream);
 // Whether `stream` is a regular file (one that can seek, unlike a pipe or a
 // terminal).
 bool is_regular_file(std::FILE* stream);
+
+// Creates the file `name`, which must not exist yet, and opens it for
+// writing; nullptr (with errno set) when refused.
+std::FILE* create_new_file(const std::string& name);
+
+// Writes what the system holds of the open file `stream` to its medium.
+std::error_code flush_to_disk(std::FILE* stream);
+
+// Gives the file `from` the name `to` in one step, replacing whatever had
+// that name (a link is replaced, not followed); the error when refused.
+std::error_code replace_file(const std::string& from, const std::string& to);
+
+// The number of this process, for names no other run uses at the same time.
+unsigned long process_id();
 
 // The reason text of a platform error, for the diagnosis lines.
 std::string reason_text(std::error_code error);

@@ -1,5 +1,6 @@
 // Small helpers on the texts both programs read: blanks, ASCII letter case,
-// and the excerpt of a text that a console line or a failure report shows.
+// and the excerpt or the spelled-out form of a text that a console line or a
+// failure report shows.
 #pragma once
 
 #include <algorithm>
@@ -45,6 +46,34 @@ inline std::string shown_excerpt(std::string_view text) {
   for (char ch : text.substr(0, shown)) out += (ch >= ' ' && ch <= '~') ? ch : '?';
   if (text.size() > shown) out += "...";
   return out;
+}
+
+// `text` with its control bytes spelled out (\0, \t, \r, \n, and \xhh with
+// lower-case hex digits for the others and DEL), so that text from a file
+// stays on its line of a terminal and cannot steer it.
+inline std::string spelled_out(std::string_view text) {
+  static constexpr char hex_digits[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(text.size());
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      shown += c;
+    } else if (c == '\0') {
+      shown += "\\0";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else {
+      shown += "\\x";
+      shown += hex_digits[byte >> 4];
+      shown += hex_digits[byte & 0xf];
+    }
+  }
+  return shown;
 }
 
 }  // namespace freefmt

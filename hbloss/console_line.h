@@ -6,7 +6,8 @@
 namespace hbloss {
 
 // Writes `text` as a free-format console line (one leading blank), in one
-// record however long it is.
+// record however long it is, its control bytes spelled out as failure
+// reports spell paths (\t, \x1b, ...).
 void console_line(std::string_view text);
 
 }  // namespace hbloss

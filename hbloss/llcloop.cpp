@@ -1,6 +1,7 @@
 #include "hbloss/llcloop.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <optional>
 #include <span>
@@ -392,6 +393,17 @@ RunAverage average_streamed(RunSource& source, const double& t1, const double& g
   return run;
 }
 
+// A number as the report's field shows it, without the field's blanks.
+std::string number_text(const double& x) {
+  const std::array<char, freefmt::real_field_width> field = freefmt::real_field(x);
+  return std::string(freefmt::without_blanks(std::string_view(field.data(), field.size())));
+}
+
+void note_time_going_back(const TimeGoingBack& back) {
+  console_line("Note: the time goes back at record " + std::to_string(back.record) + " (" + number_text(back.time) +
+               " s after " + number_text(back.time_before) + " s); a table of several runs needs its step lines");
+}
+
 }  // namespace
 
 bool report_runs(RunSource& source, const double& t1, std::string_view data_file_name) {
@@ -399,6 +411,7 @@ bool report_runs(RunSource& source, const double& t1, std::string_view data_file
   std::vector<RunRow> rows;
   bool every_run_reported = true;
   std::optional<StepLine> step;
+  const std::string csv_name = std::string(data_file_name) + ".runs.csv";
   const std::optional<double> hint = source.bus_voltage_hint();
   double guess = hint.value_or(0.0);
   while (source.next_run(step)) {
@@ -408,11 +421,16 @@ bool report_runs(RunSource& source, const double& t1, std::string_view data_file
     if (!hint && run.results) guess = run.last_bus_voltage;
     const std::optional<Results>& results = run.results;
     if (!source.stepped()) {
-      // The whole table, without steps: as it always was.
+      // The whole table, without steps: as it always was, with a word on a
+      // time that goes back (runs written one after another without their
+      // step lines are averaged as one).
+      if (const std::optional<TimeGoingBack> back = source.first_time_going_back()) note_time_going_back(*back);
       print_report(*results);
       return true;
     }
     if (!step && run.lines == 0) continue;  // no rows before the first step line
+    // A CSV name that no file can take is refused before the first block.
+    if (rows.empty()) freefmt::check_whole_file_name(runs_unit, csv_name);
     if (step) console_line(step->text);
     if (results) {
       print_report(*results);
@@ -422,9 +440,12 @@ bool report_runs(RunSource& source, const double& t1, std::string_view data_file
     }
     rows.push_back({step ? std::move(step->parameters) : std::vector<StepParameter>{}, results});
   }
-  const std::string csv_name = std::string(data_file_name) + ".runs.csv";
-  write_runs_csv(csv_name, rows);
-  console_line("Runs written to " + csv_name);
+  // A table read from a pipe may have no folder beside it ("/dev/fd/3").
+  if (write_runs_csv(csv_name, rows, source.can_replay())) {
+    console_line("Runs written to " + csv_name);
+  } else {
+    console_line("Note: no runs CSV for a table read from a pipe");
+  }
   return every_run_reported;
 }
 

@@ -11,7 +11,7 @@
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
 #include "freefmt/text.h"
-#include "freefmt/write.h"
+#include "hbloss/console_line.h"
 #include "hbloss/raw_text.h"
 #include "hbloss/text_encoding.h"
 
@@ -79,7 +79,7 @@ RawRuns::RawRuns(int unit, std::string shown_name)
 }
 
 void RawRuns::unusable(const std::string& why) {
-  freefmt::write_text_line(freefmt::console_output, " " + shown_name_ + " " + why);
+  console_line(shown_name_ + " " + why);
   freefmt::stop_with_status(1);
 }
 
@@ -364,9 +364,8 @@ void RawRuns::note_time(double t) {
 void RawRuns::before_block() {
   if (!note_due_ || note_printed_) return;
   note_printed_ = true;
-  freefmt::write_text_line(
-      freefmt::console_output,
-      " Note: " + shown_name_ + " holds compressed waveforms; for exact losses simulate with .options plotwinsize=0");
+  console_line("Note: " + shown_name_ +
+               " holds compressed waveforms; for exact losses simulate with .options plotwinsize=0");
 }
 
 bool RawRuns::next_run() {

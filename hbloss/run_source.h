@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -12,6 +13,15 @@
 #include "hbloss/step_line.h"
 
 namespace hbloss {
+
+// The first data line of a run whose time is before the time of the line
+// before it: its record (counted as failure reports count them) and the two
+// times.
+struct TimeGoingBack {
+  std::int64_t record = 0;
+  double time = 0.0;
+  double time_before = 0.0;
+};
 
 class RunSource {
  public:
@@ -67,6 +77,10 @@ class RunSource {
   // read it before the run's lines (a binary raw file can): then the run is
   // summed once, with the right value.
   virtual std::optional<double> run_bus_voltage() { return std::nullopt; }
+
+  // Where the time first went back within a run so far, when the source
+  // keeps watch (a text table does).
+  virtual std::optional<TimeGoingBack> first_time_going_back() const { return std::nullopt; }
 };
 
 }  // namespace hbloss

@@ -13,7 +13,7 @@ namespace hbloss {
 namespace {
 
 std::string csv_field(std::string_view text) {
-  if (text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"') quoted += '"';
@@ -31,7 +31,7 @@ std::string csv_number(double x) {
   return std::string(buffer, end);
 }
 
-void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs) {
+bool write_runs_csv(std::string_view file_name, std::span<const RunRow> runs, const bool& refusal_reported) {
   freefmt::ActiveRoutine scope{"write_runs_csv", "runs_csv"};
   std::vector<std::string> names;
   for (const RunRow& run : runs) {
@@ -40,7 +40,11 @@ void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs) {
     }
   }
 
-  freefmt::open_output_file(runs_unit, file_name);
+  if (refusal_reported) {
+    freefmt::open_whole_file(runs_unit, file_name);
+  } else if (!freefmt::try_open_whole_file(runs_unit, file_name)) {
+    return false;
+  }
   std::string line = "run";
   for (const std::string& name : names) {
     line += ',';
@@ -70,6 +74,7 @@ void write_runs_csv(std::string_view file_name, std::span<const RunRow> runs) {
     freefmt::write_text_line(runs_unit, line);
   }
   freefmt::close_file(runs_unit);
+  return true;
 }
 
 }  // namespace hbloss

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "freefmt/text.h"
+#include "hbloss/text_encoding.h"
 
 namespace hbloss {
 
@@ -12,7 +13,13 @@ StepLine parse_step_line(std::string_view record) {
   while (first < record.size() && freefmt::is_blank(record[first])) ++first;
   std::size_t last = record.size();
   while (last > first && freefmt::is_blank(record[last - 1])) --last;
-  step.text = std::string(record.substr(first, last - first));
+  const std::string_view text = record.substr(first, last - first);
+  // UTF-8 where it is, else the simulator's 8-bit code page, as in its logs.
+  if (is_utf8(text)) {
+    step.text = std::string(text);
+  } else {
+    append_cp1252_as_utf8(text, step.text);
+  }
 
   std::string_view words = std::string_view(step.text).substr(std::min(step_marker.size(), step.text.size()));
   words = words.substr(0, words.find('('));

@@ -19,7 +19,9 @@ struct StepParameter {
 };
 
 struct StepLine {
-  std::string text;  // from its first to its last character that is not a blank or TAB
+  // From its first to its last character that is not a blank or TAB, in
+  // UTF-8 (a record that is not UTF-8 is read as Windows-1252).
+  std::string text;
   std::vector<StepParameter> parameters;
 };
 

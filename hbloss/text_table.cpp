@@ -111,6 +111,7 @@ bool TextTable::next_run(std::optional<StepLine>& step) {
     step = parse_step_line(step_record_);
     run_ended_ = false;
   }
+  time_before_.reset();
   if (can_replay_) {
     run_start_ = freefmt::mark_record(data_unit);
     // A null value or a slash in the run's first row keeps the values of the
@@ -164,6 +165,10 @@ bool TextTable::read_line(SignalLine& line) {
       return false;
   }
   line[0] = values_[0];
+  if (time_before_ && line[0] < *time_before_ && !time_going_back_) {
+    time_going_back_ = TimeGoingBack{freefmt::mark_record(data_unit).records_read, line[0], *time_before_};
+  }
+  time_before_ = line[0];
   for (std::size_t s = 0; s < signal_count; ++s) {
     // A trace V(a,b) that the heading lacks: V(a) - V(b).
     const TraceSource& source = sources_[s];
@@ -180,6 +185,7 @@ void TextTable::replay_run() {
   bus_ = run_start_bus_;
   run_ended_ = false;
   at_end_ = false;
+  time_before_.reset();
 }
 
 std::optional<double> TextTable::bus_voltage_hint() {

@@ -35,6 +35,7 @@ class TextTable final : public RunSource {
   void replay_run() override;
   // The bus voltage of the table's last line, read with one seek.
   std::optional<double> bus_voltage_hint() override;
+  std::optional<TimeGoingBack> first_time_going_back() const override { return time_going_back_; }
 
  private:
   // next_line's work, inside the caller's routine scope.
@@ -52,6 +53,9 @@ class TextTable final : public RunSource {
   freefmt::RecordMark run_start_;
   std::vector<double> run_start_values_;  // values_ and bus_ when the run began
   freefmt::HeldValue run_start_bus_;
+  // The time of the run's line before, none at a run's first line.
+  std::optional<double> time_before_;
+  std::optional<TimeGoingBack> time_going_back_;
   bool can_replay_ = false;
   bool started_ = false;
   bool run_ended_ = false;

@@ -1,7 +1,7 @@
 // Drives freefmt from its command line so that tests can run its operations
 // in a child process and look at the exit status, stderr and the files left.
 //
-//   open U NAME | close U | line U TEXT | free U TEXT | fixede U X Y
+//   open U NAME | whole U NAME | close U | line U TEXT | free U TEXT | fixede U X Y
 //   reals U N | ints U N | text U N | skip U     (results echoed on unit 6)
 //   reals-eof U N                                  (prints "end of file" there)
 //   end | stop | status S | fail REPORT U
@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
       // "\0" in a name stands for a NUL byte.
       for (std::size_t p; (p = name.find("\\0")) != std::string::npos;) name.replace(p, 2, 1, '\0');
       freefmt::open_file(number(arg(1)), name);
+      i += 2;
+    } else if (op == "whole") {
+      freefmt::open_whole_file(number(arg(1)), arg(2));
       i += 2;
     } else if (op == "close") {
       freefmt::close_file(number(arg(1)));

@@ -7,12 +7,15 @@ a report or a stop of its own."""
 import fcntl
 import os
 import re
+import signal
 import subprocess
 import threading
+import time
 import unittest
 from pathlib import Path
 
-from harness import TRACEBACK_HEADING, ProgramTest, failure_report, limited, program, records, skip_under_wine
+from harness import (TRACEBACK_HEADING, ProgramTest, failure_report, limited, program, records, runs_under_wine,
+                     skip_under_wine)
 from test_hbloss import CREATED_TABLE
 
 LABELS = "time V_sw V_bus V_load I_load I_hi I_lo"
@@ -27,6 +30,11 @@ EOF, SYNTAX = "end-of-file during read", "free-format I/O syntax error"
 # The traceback lines of the programs' outermost routines.
 SINEPWM_RUN = "sinepwm          sinepwm          sine_modulation"
 HBLOSS_RUN = "hbloss           llcloop          llcloop"
+# A closed standard output: the first console line is a refused write.
+CLOSED_STDOUT_SINEPWM = failure_report(38, "error during write", 6, "stdout", "Bad file descriptor", TRACEBACK_HEADING,
+                                       SINEPWM_RUN)
+CLOSED_STDOUT_HBLOSS = failure_report(38, "error during write", 6, "stdout", "Bad file descriptor", TRACEBACK_HEADING,
+                                      HBLOSS_RUN)
 # Built with the address sanitizer: its allocator ends the process itself
 # when memory runs out, and it needs far more address space than any limit.
 SANITIZED = os.environ.get("HBT_SANITIZED") == "1"
@@ -49,9 +57,9 @@ class Attack(ProgramTest):
                               capture_output=True, timeout=timeout, **console)
         return proc, {p.name: p.read_bytes() for p in where.iterdir() if p.is_file()}
 
-    def reference(self, files: dict) -> dict:
+    def reference(self, files: dict, stdin=b"\n") -> dict:
         """The files a plain run leaves in a folder of its own."""
-        run = self.run_in(files, dir=self.folder("reference"))
+        run = self.run_in(files, stdin=stdin, dir=self.folder("reference"))
         self.assertEqual(run.status, 0, run.stderr[:300])
         return run.files
 
@@ -66,8 +74,9 @@ class ClosedStreamsSinepwm(Attack):
         reference = self.reference(good)
         no_console = failure_report(24, EOF, 5, "stdin", "the file of unit 5 holds no record", TRACEBACK_HEADING,
                                     SINEPWM_RUN)
-        # stderr closed: the report is lost, and goes into no file either.
-        for closed, files, status, stderr in (("0<&-", good, 24, no_console), ("1>&-", good, 0, b""),
+        # stdout closed: the banner is a refused write. stderr closed: the
+        # report is lost, and goes into no file either.
+        for closed, files, status, stderr in (("0<&-", good, 24, no_console), ("1>&-", good, 38, CLOSED_STDOUT_SINEPWM),
                                               ("2>&-", bad, 59, b"")):
             with self.subTest(closed=closed):
                 proc, left = self.run_shell(f'exec "$@" {closed}', files, dir=self.folder(closed))
@@ -83,11 +92,14 @@ class ClosedStreamsHbloss(Attack):
 
     def test_a_closed_stream_leaves_the_input_files_as_they_were(self):
         bad_table = TABLE + "3e-6 x 2 3 4 5 6\n"
-        for closed, table, status in (("1>&-", TABLE, 0), ("2>&-", bad_table, 59)):
+        no_console = failure_report(24, EOF, 5, "stdin", "the file of unit 5 holds no record", TRACEBACK_HEADING,
+                                    HBLOSS_RUN)
+        for closed, table, status, stderr in (("0<&-", TABLE, 24, no_console), ("1>&-", TABLE, 38, CLOSED_STDOUT_HBLOSS),
+                                              ("2>&-", bad_table, 59, b"")):
             with self.subTest(closed=closed):
                 files = {"input.txt": CONTROL, "data.txt": table}
                 proc, left = self.run_shell(f'exec "$@" {closed}', files, stdin=b"\n\n", dir=self.folder(closed))
-                self.assertEqual((proc.returncode, proc.stderr), (status, b""))
+                self.assertEqual((proc.returncode, proc.stderr), (status, stderr))
                 self.assertEqual(left, {name: content.encode() for name, content in files.items()})
 
 
@@ -253,6 +265,45 @@ class NamedPipes(Attack):
         self.assertEqual(proc.stdout, plain.stdout)
 
 
+    def test_an_empty_table_through_a_pipe_ends_the_file(self):
+        self.PROGRAM_ENV = "HBLOSS"
+        writer = self.pipe("data.txt", b"")
+        proc, _ = self.run_shell('exec "$@"', {"input.txt": CONTROL}, stdin=b"\n\n", timeout=30)
+        writer.join(5)
+        self.assertEqual(proc.returncode, 24)
+        self.assertEqual(proc.stderr, failure_report(24, EOF, 192, self.abspath("data.txt"),
+                                                     "the file of unit 192 holds no record", TRACEBACK_HEADING,
+                                                     "hbloss           TextTable        text_table", HBLOSS_RUN))
+
+    def test_a_stepped_table_through_a_pipe_keeps_its_blocks(self):
+        # Beside a named pipe in a folder the CSV is written as beside a file;
+        # beside /dev/fd/N it cannot be, and the console says so.
+        self.PROGRAM_ENV = "HBLOSS"
+        table = stepped_table(3).encode()
+        plain = self.run_in({"input.txt": CONTROL, "data.txt": table}, stdin=b"\n\n", dir=self.folder("plain"))
+        writer = self.pipe("data.txt", table)
+        proc, left = self.run_shell('exec "$@"', {"input.txt": CONTROL}, stdin=b"\n\n", timeout=30)
+        writer.join(5)
+        self.assertEqual((proc.returncode, proc.stderr, proc.stdout), (0, b"", plain.stdout))
+        self.assertEqual(left["data.txt.runs.csv"], plain.files["data.txt.runs.csv"])
+
+        folder = self.folder("descriptor")
+        read_end, write_end = os.pipe()
+        (folder / "input.txt").write_bytes(CONTROL.replace("data.txt", f"/dev/fd/{read_end}").encode())
+        feeder = threading.Thread(target=lambda: (os.write(write_end, table), os.close(write_end)), daemon=True)
+        feeder.start()
+        try:
+            proc = subprocess.run(limited(program(self.PROGRAM_ENV)), cwd=folder, input=b"\n\n", capture_output=True,
+                                  timeout=30, pass_fds=(read_end,))
+        finally:
+            os.close(read_end)
+        feeder.join(5)
+        note = plain.stdout.replace(b" Runs written to data.txt.runs.csv", b" Note: no runs CSV for a table read from a pipe")
+        self.assertNotEqual(note, plain.stdout)
+        self.assertEqual((proc.returncode, proc.stderr, proc.stdout), (0, b"", note))
+        self.assertEqual(os.listdir(folder), ["input.txt"])
+
+
 @skip_under_wine("a folder deeper than Linux paths reach")
 class DeepFolder(Attack):
     """A folder whose absolute path is longer than the platform's paths: the
@@ -347,6 +398,113 @@ class TwoRunsAtOnce(Attack):
         second = self.run_in()
         self.assertEqual((first.status, second.status), (0, 0))
         self.assertEqual(first.files, second.files)
+
+
+def stepped_table(runs: int) -> str:
+    """A table of `runs` runs of three rows, each after its step line."""
+    lines = ["time\ta\tb\tc\td\te\tf"]
+    for k in range(runs):
+        lines.append(f"Step Information: R={k}  (Run: {k + 1}/{runs})")
+        lines += [f"{t}e-6 {1 + k % 7 + t} 2 {3 + k % 5} 4 5 6" for t in range(3)]
+    return "\n".join(lines) + "\n"
+
+
+class RunsCsv(Attack):
+    """The runs CSV is written whole to a new file and renamed over its name:
+    a link of that name is replaced, never followed; a killed run leaves the
+    old CSV or the whole new one; two runs each leave a whole one."""
+
+    PROGRAM_ENV = "HBLOSS"
+
+    def test_links_of_the_csv_name_are_replaced_never_followed(self):
+        files = {"input.txt": CONTROL, "data.txt": stepped_table(3)}
+        csv = self.reference(files, b"\n\n")["data.txt.runs.csv"]
+        cases = [("symbolic", "data.txt"), ("symbolic", "input.txt"), ("hard", "data.txt"), ("hard", "input.txt")]
+        if not runs_under_wine():
+            cases.append(("symbolic", "/dev/full"))
+        for kind, target in cases:
+            with self.subTest(kind=kind, target=target):
+                folder = self.folder(f"{kind} {target}")
+                for name, content in files.items():
+                    (folder / name).write_bytes(content.encode())
+                link = folder / "data.txt.runs.csv"
+                if kind == "symbolic":
+                    link.symlink_to(target)
+                else:
+                    os.link(folder / target, link)
+                proc, left = self.run_shell('exec "$@"', stdin=b"\n\n", dir=folder)
+                self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+                self.assertFalse(link.is_symlink())
+                self.assertEqual(left, {**{name: content.encode() for name, content in files.items()},
+                                        "data.txt.runs.csv": csv})
+                self.assertEqual(os.stat(folder / "data.txt").st_nlink, 1)
+
+    @skip_under_wine("kills the Linux process")
+    def test_a_killed_run_leaves_the_old_csv_or_the_whole_new_one(self):
+        files = {"input.txt": CONTROL, "data.txt": stepped_table(20000)}
+        new = self.reference(files, b"\n\n")["data.txt.runs.csv"]
+        old = b"run,R,loss_lo_W\r\n1,0,old\r\n"
+        started = time.monotonic()
+        self.run_in(files, stdin=b"\n\n", dir=self.folder("timing"))
+        duration = time.monotonic() - started
+        outcomes = set()
+        for k in range(16):
+            with self.subTest(kill=k):
+                folder = self.folder(f"kill {k}")
+                for name, content in files.items():
+                    (folder / name).write_bytes(content.encode())
+                (folder / "data.txt.runs.csv").write_bytes(old)
+                proc = subprocess.Popen(program(self.PROGRAM_ENV), cwd=folder, stdin=subprocess.PIPE,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                proc.stdin.write(b"\n\n")
+                proc.stdin.flush()
+                time.sleep(duration * (k + 1) / 16)
+                proc.kill()
+                proc.wait()
+                proc.stdin.close()
+                csv = (folder / "data.txt.runs.csv").read_bytes()
+                self.assertTrue(csv in (old, new), f"a CSV of {len(csv)} bytes")
+                outcomes.add(csv == new)
+                # A new file the run could not remove is the only other file left.
+                others = {p.name for p in folder.iterdir()} - {"input.txt", "data.txt", "data.txt.runs.csv"}
+                self.assertTrue(all(re.fullmatch(r"data\.txt\.runs\.csv\.\d+-\d+\.new", n) for n in others), others)
+                self.assertEqual((folder / "data.txt").read_bytes(), files["data.txt"].encode())
+        # The CSV is written after the last run: an early kill leaves the old one.
+        self.assertIn(False, outcomes)
+
+    @skip_under_wine("pauses the Linux process")
+    def test_two_runs_at_once_each_leave_a_whole_csv(self):
+        shared = self.folder("shared")
+        (shared / "data.txt").write_bytes(stepped_table(20000).encode())
+        controls = {"a": "../shared/data.txt\n0\n" + LABELS + "\n", "b": "../shared/data.txt\n1e-6\n" + LABELS + "\n"}
+        whole = {}
+        for name, control in controls.items():
+            folder = self.folder(name)
+            (folder / "input.txt").write_bytes(control.encode())
+            self.run_in(stdin=b"\n\n", dir=folder)
+            whole[name] = (shared / "data.txt.runs.csv").read_bytes()
+        self.assertTrue(whole["a"] != whole["b"])
+        for pause in (0.0, 0.05, 0.1, 0.2):
+            with self.subTest(pause=pause):
+                runs = {name: subprocess.Popen(program(self.PROGRAM_ENV), cwd=self.dir / name, stdin=subprocess.PIPE,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                        for name in controls}
+                for proc in runs.values():
+                    proc.stdin.write(b"\n\n")
+                    proc.stdin.flush()
+                # One run paused while the other goes on to its end.
+                time.sleep(pause)
+                runs["a"].send_signal(signal.SIGSTOP)
+                runs["b"].wait(timeout=120)
+                runs["a"].send_signal(signal.SIGCONT)
+                runs["a"].wait(timeout=120)
+                for proc in runs.values():
+                    proc.stdin.close()
+                    self.assertEqual((proc.returncode, proc.stderr.read()), (0, b""))
+                    proc.stderr.close()
+                csv = (shared / "data.txt.runs.csv").read_bytes()
+                self.assertTrue(csv in (whole["a"], whole["b"]), f"a CSV of {len(csv)} bytes")
+                self.assertEqual(sorted(p.name for p in shared.iterdir()), ["data.txt", "data.txt.runs.csv"])
 
 
 if __name__ == "__main__":

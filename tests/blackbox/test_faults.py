@@ -13,7 +13,9 @@ import unittest
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+import rawfiles as rf
 from harness import TRACEBACK_HEADING, ProgramTest, failure_report, limited, program, runs_under_wine, skip_under_wine
+from test_raw import NAMES, runs_of_rows
 
 # Exit statuses a run may end with: normal end or plain stop, the programs'
 # own stop, and the report numbers of the failure catalogue.
@@ -198,7 +200,7 @@ class PermissionDenied(unittest.TestCase):
         work.mkdir(mode=0o777)
         os.chmod(work, 0o777)
         for name, content in files.items():
-            (work / name).write_bytes(content.encode())
+            (work / name).write_bytes(content if isinstance(content, bytes) else content.encode())
             os.chmod(work / name, 0o666)
         os.chmod(work / locked, 0o555 if locked == "." else 0)
         self.addCleanup(os.chmod, work, 0o777)
@@ -219,6 +221,25 @@ class PermissionDenied(unittest.TestCase):
         self.assertEqual(proc.returncode, 9)
         self.assertEqual(proc.stderr, report(9, 192, str(work / "data.txt"), "Permission denied", HBLOSS_RUN))
         self.assertEqual(os.listdir(work), ["input.txt"])
+
+    def test_runs_csv_in_a_folder_the_user_cannot_write(self):
+        # The CSV's new file cannot be made beside the table.
+        stepped = HEADING + "Step Information: R=1  (Run: 1/1)\n" + "".join(r + "\n" for r in ROWS)
+        proc, work = self.run_dropped("HBLOSS", {"input.txt": CONTROL, "data.txt": stepped}, ".")
+        self.assertEqual(proc.returncode, 9)
+        in_csv = ("hbloss           write_runs_csv   runs_csv", "hbloss           report_runs      llcloop") + HBLOSS_RUN
+        self.assertEqual(proc.stderr, report(9, 193, str(work / "data.txt.runs.csv"), "Permission denied", in_csv))
+        self.assertEqual(sorted(os.listdir(work)), ["data.txt", "input.txt"])
+
+    def test_a_log_the_user_cannot_read_is_passed_over(self):
+        runs = runs_of_rows([3, 4])
+        raw = rf.ltspice_binary(NAMES, [r for x in runs for r in x], "real forward nocompression stepped")
+        control = "sim.raw\n0\ntime V_sw V_bus V_load I_lo I_hi I_load\n"
+        log = ".step r=1\r\n.step r=2\r\n"
+        proc, work = self.run_dropped("HBLOSS", {"input.txt": control, "sim.raw": raw, "sim.log": log}, "sim.log")
+        self.assertEqual((proc.returncode, proc.stderr), (0, b""))
+        self.assertIn(b"\r\n Step Information: (Run: 1/2)\r\n", proc.stdout)
+        self.assertIn(b"\r\n Step Information: (Run: 2/2)\r\n", proc.stdout)
 
     def test_locked_parameter_file(self):
         proc, work = self.run_dropped("SINEPWM", {"input_fullbr.txt": PARAMETERS}, "input_fullbr.txt", stdin=b"\n")

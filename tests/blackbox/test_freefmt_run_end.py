@@ -36,6 +36,19 @@ class RunEnd(ProgramTest):
         self.assertEqual(run.files["out.txt"], records("kept"))
         self.assertEqual(run.files["input.txt"], b"")  # created empty by the open
 
+    def test_a_file_written_whole_takes_its_name_only_when_closed(self):
+        # Closed in order, or at any end but a failure report: the new file
+        # replaces the old one; a failure report leaves the old one and no
+        # other file.
+        old = records("old", "content")
+        for ops, status, content in ((["close", "20", "end"], 0, records("new")), (["end"], 0, records("new")),
+                                     (["status", "1"], 1, records("new")), (["fail", "38", "20"], 38, old)):
+            with self.subTest(ops=ops):
+                run = self.run_in({"out.csv": old}, args=["whole", "20", " out.csv ", "line", "20", "new"] + ops,
+                                  dir=self.folder(" ".join(ops)))
+                self.assertEqual(run.status, status)
+                self.assertEqual(run.files, {"out.csv": content})
+
     def test_value_errors_name_the_record(self):
         cases = [
             ("1.5#", 59), ("abc", 59), ("2.0x", 59), ("1.2.3", 59), ("--1", 59), ("#", 59), ("0*3", 59),

@@ -108,6 +108,13 @@ class RealFieldReference(unittest.TestCase):
 PLAIN_LABELS = "time V_sw V_bus V_load I_lo I_hi I_load"
 
 
+def time_back_note(record: int, time: float, time_before: float) -> bytes:
+    """The console line before the report of a table without step lines whose
+    time goes back first at record `record` (counted from the heading, 1)."""
+    return records(f" Note: the time goes back at record {record} ({real_field(time).strip()} s after "
+                   f"{real_field(time_before).strip()} s); a table of several runs needs its step lines")
+
+
 # ---- input files -----------------------------------------------------------
 
 def control(*lines) -> bytes:
@@ -332,7 +339,8 @@ class Averaging(HblossTest):
         points = ref_points(rows, 1.5)
         self.assertEqual([p[0] for p in points], [2, 3, 0.5, 4])
         run = self.run_calculator(control("data.txt", "1.5", PLAIN_LABELS), rows)
-        self.assert_report(run, report(ref_results(points, 1.5)))
+        # The heading is record 1: the time goes back at the fifth row.
+        self.assert_report(run, time_back_note(6, 0.5, 3) + report(ref_results(points, 1.5)))
 
     def test_too_few_points_end_in_locate_with_status_1(self):
         rows = [(0, 1, 1, 1, 1, 1, 1), (1, 1, 1, 1, 1, 1, 1), (2, 1, 1, 1, 1, 1, 1)]

@@ -8,11 +8,14 @@ test made them, not to anything the program read.
 """
 
 import math
+import os
 import random
+import stat
+import subprocess
 import unittest
 from pathlib import Path
 
-from harness import TRACEBACK_HEADING, failure_report, records, skip_under_wine
+from harness import TRACEBACK_HEADING, failure_report, limited, program, records, runs_under_wine, skip_under_wine
 from reference import ref_points, ref_results, report
 from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control
 
@@ -129,6 +132,25 @@ def stepped_table(runs, heading="\t".join(TRACES), line_end="\r\n") -> bytes:
     return (heading + line_end + "".join(r.text(line_end) for r in runs)).encode("latin-1")
 
 
+def as_utf8(text: str) -> str:
+    """A step line's bytes (a str of latin-1 bytes) as the program shows and
+    writes them: UTF-8 as it stands, anything else read as Windows-1252 (whose
+    five undefined bytes stand for the control characters of their numbers)."""
+    raw = text.encode("latin-1")
+    try:
+        raw.decode("utf-8")
+        return text
+    except UnicodeDecodeError:
+        decoded = "".join(chr(b) if b in (0x81, 0x8D, 0x8F, 0x90, 0x9D) else bytes([b]).decode("cp1252") for b in raw)
+        return decoded.encode("utf-8").decode("latin-1")
+
+
+def spelled_out(text: str) -> str:
+    """Control bytes as console lines and failure reports spell them."""
+    named = {"\0": "\\0", "\t": "\\t", "\r": "\\r", "\n": "\\n"}
+    return "".join(named.get(c, f"\\x{ord(c):02x}") if ord(c) < 0x20 or c == "\x7f" else c for c in text)
+
+
 def expected_blocks(runs, t1):
     """The console lines of each run's block and the reference results (None without a report)."""
     out, results = b"", []
@@ -136,7 +158,7 @@ def expected_blocks(runs, t1):
         if r.step is None and not r.rows:
             continue
         if r.step is not None:
-            out += records(" " + r.step.strip(" \t"))
+            out += records(" " + spelled_out(as_utf8(r.step.strip(" \t"))))
         points = ref_points(r.rows, t1)
         if len(points) < 2:
             out += records(NO_REPORT)
@@ -209,6 +231,9 @@ class NamedTraces(HblossTest):
              [" Label I_lo has no trace name: write it as I_lo=<trace name>, like the other labels in input.txt"]),
             ("a mistyped name, before any row is read", NAMED_LABELS.replace("V(nbus)", "V(nbsu)"), garbage_rows,
              [" Trace V(nbsu) of label V_bus is not in the heading line of the table" + heading_list]),
+            ("a name with control bytes, spelled out", NAMED_LABELS.replace("V(nbus)", "V(n\x1b[2J\x7fbus)"),
+             garbage_rows, [" Trace V(n\\x1b[2J\\x7fbus) of label V_bus is not in the heading line of the table"
+                            + heading_list]),
             ("two names missing", NAMED_LABELS.replace("V(nsw)", "V(sw)").replace("-I(Rload)", "I(Rload)"),
              garbage_rows,
              [" Trace V(sw) of label V_sw is not in the heading line of the table" + heading_list,
@@ -352,7 +377,7 @@ class SteppedRuns(SteppedTest):
             f"1,,,,,{fields[0]}",
             f'2,5,"1,2","""a""",,{fields[1]}',
             "3,10,,,,,,,",
-            f"4,20,,,50\xb5,{fields[3]}",
+            f"4,20,,,50\xc2\xb5,{fields[3]}",
             f"5,,,,,{fields[4]}",
         ))
         self.assertIn(",inf", run.files["sweep table.txt.runs.csv"].decode("latin-1").split("\r\n")[5])
@@ -388,28 +413,56 @@ class SteppedRuns(SteppedTest):
                 self.assertEqual((run.stdout, run.status), (BANNER + LOCATE_LINES, 1))
                 self.assertEqual(set(run.files), {"input.txt", "data.txt"})
 
-    def test_the_csv_cannot_be_made_or_written(self):
+    def test_a_csv_name_no_file_can_take_is_refused_before_any_block(self):
         runs = [Run("Step Information: R=1  (Run: 1/1)", rows_of(4, 3))]
-        folder = self.folder("folder")
-        (folder / "data.txt.runs.csv").mkdir()
-        run = self.run_stepped(runs, folder=folder)
-        blocks, _ = expected_blocks(runs, 0.0)
-        self.assertEqual((run.stdout, run.status), (BANNER + blocks, 30))
-        csv = self.abspath("data.txt.runs.csv", dir=folder)
-        self.assertEqual(run.stderr, failure_report(30, MESSAGES[30], 193, csv, "Is a directory", TRACEBACK_HEADING,
-                                                    *IN_CSV))
+        pipe_or_device = "the name is a named pipe or a device, not a file"
+        cases = {"a folder": (lambda path: path.mkdir(), "Is a directory")}
+        if hasattr(os, "mkfifo") and not runs_under_wine():
+            cases["a named pipe"] = (os.mkfifo, pipe_or_device)
+        if hasattr(os, "mknod") and os.geteuid() == 0 and not runs_under_wine():
+            cases["a device"] = (lambda path: os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, 3)), pipe_or_device)
+        for name, (make, reason) in cases.items():
+            with self.subTest(name):
+                folder = self.folder(name)
+                make(folder / "data.txt.runs.csv")
+                run = self.run_stepped(runs, folder=folder)
+                self.assertEqual((run.stdout, run.status), (BANNER, 30))
+                csv = self.abspath("data.txt.runs.csv", dir=folder)
+                self.assertEqual(run.stderr, failure_report(30, MESSAGES[30], 193, csv, reason, TRACEBACK_HEADING,
+                                                            "hbloss           report_runs      llcloop", *HBLOSS_RUN))
+                self.assertEqual(sorted(p.name for p in folder.iterdir()), ["data.txt", "data.txt.runs.csv", "input.txt"])
 
-    @skip_under_wine("needs /dev/full")
-    def test_a_full_disk_while_writing_the_csv(self):
-        runs = [Run("Step Information: R=1  (Run: 1/1)", rows_of(4, 3))]
+    def test_step_values_with_line_ends_and_control_bytes(self):
+        # A lone CR (which ends no record) and an ESC in step values: quoted
+        # in the CSV, spelled out on the console.
+        good = rows_of(8, 4)
+        runs = [Run("Step Information: Tag=a\rb C=x,y Esc=\x1b[2J  (Run: 1/1)", good)]
+        run = self.run_stepped(runs, folder=self.folder("bytes"))
+        results = self.assert_blocks(run, runs, 0.0)
+        self.assertIn(b" Step Information: Tag=a\\rb C=x,y Esc=\\x1b[2J  (Run: 1/1)\r\n", run.stdout)
+        self.assertEqual(run.files["data.txt.runs.csv"], records(
+            "run,Tag,C,Esc,loss_lo_W,loss_hi_W,load_W,loss_percent",
+            '1,"a\rb","x,y",\x1b[2J,' + ",".join(shortest(x) for x in results[0])))
+
+    @skip_under_wine("limits the file size with ulimit")
+    def test_a_write_refused_while_the_csv_is_written_leaves_the_old_one(self):
+        # The file size limit stands for a full disk: the CSV of 40 runs is
+        # larger than one 512-byte block.
+        runs = [Run(f"Step Information: R={k}  (Run: {k}/40)", rows_of(k, 3)) for k in range(1, 41)]
         folder = self.folder("full")
-        (folder / "data.txt.runs.csv").symlink_to("/dev/full")
-        run = self.run_stepped(runs, folder=folder)
+        old = b"old,csv\r\n"
+        files = {"input.txt": control("data.txt", "0.0", NAMED_LABELS), "data.txt": stepped_table(runs),
+                 "data.txt.runs.csv": old}
+        for name, content in files.items():
+            (folder / name).write_bytes(content)
+        proc = subprocess.run(limited(program(self.PROGRAM_ENV), max_file_bytes=512), cwd=folder, input=b"\n\n",
+                              capture_output=True, timeout=self.TIMEOUT)
         blocks, _ = expected_blocks(runs, 0.0)
-        self.assertEqual((run.stdout, run.status), (BANNER + blocks, 38))
+        self.assertEqual((proc.stdout, proc.returncode), (BANNER + blocks, 38))
         csv = self.abspath("data.txt.runs.csv", dir=folder)
-        self.assertEqual(run.stderr, failure_report(38, MESSAGES[38], 193, csv, "No space left on device",
-                                                    TRACEBACK_HEADING, *IN_CSV))
+        self.assertEqual(proc.stderr, failure_report(38, MESSAGES[38], 193, csv, "File too large", TRACEBACK_HEADING,
+                                                     *IN_CSV))
+        self.assertEqual({p.name: p.read_bytes() for p in folder.iterdir()}, files)
 
 
 class ShippedSweep(SteppedTest):

@@ -15,7 +15,7 @@ import unittest
 
 from harness import records, skip_under_wine
 from reference import PLAIN_COLUMNS, ref_points, ref_results, report
-from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control
+from test_hbloss import BANNER, CLOSING, LOCATE_LINES, HblossTest, control, time_back_note
 from test_hbloss_runs import NO_REPORT
 
 LABELS = "time V_sw V_bus V_load I_lo I_hi I_load"
@@ -35,20 +35,34 @@ def rows_of(rng, count, t0=0.0):
     return rows
 
 
-def records_read(lines):
+def records_read(lines, ends=None):
     """The complete records a free-format read of seven values takes from
     these lines (lists of value texts): values run on over lines, the rest of
     the line that completes a record is passed over, an incomplete last
-    record is dropped."""
+    record is dropped. `ends`, when given, receives the index of the line
+    that completes each record."""
     out, pending = [], []
-    for line in lines:
+    for n, line in enumerate(lines):
         for k, value in enumerate(line):
             pending.append(float(value))
             if len(pending) == 7:
                 out.append(tuple(pending))
+                if ends is not None:
+                    ends.append(n)
                 pending = []
                 break
     return out
+
+
+def time_back_note_of(lines, read=records_read) -> bytes:
+    """The note before the report when the time of the rows that `read` takes
+    from these lines (after the heading) goes back; none when it never does."""
+    ends = []
+    rows = read(lines, ends)
+    for k in range(1, len(rows)):
+        if rows[k][0] < rows[k - 1][0]:
+            return time_back_note(ends[k] + 2, rows[k][0], rows[k - 1][0])
+    return b""
 
 
 def endings(rng, rows, t1):
@@ -69,12 +83,13 @@ def endings(rng, rows, t1):
     ]
 
 
-def rows_kept(lines):
+def rows_kept(lines, ends=None):
     """The rows a free-format read of seven values takes from these lines
     (lists of value texts), where a slash also ends a row: the values after
-    it keep those of the row before (zeros before the first row)."""
+    it keep those of the row before (zeros before the first row). `ends` as
+    for records_read."""
     out, values, k = [], [0.0] * 7, 0
-    for line in lines:
+    for n, line in enumerate(lines):
         for value in line:
             if value == "/":
                 out.append(tuple(values))
@@ -86,6 +101,10 @@ def rows_kept(lines):
                 out.append(tuple(values))
                 k = 0
                 break
+        else:
+            continue
+        if ends is not None:
+            ends.append(n)
     return out
 
 
@@ -141,7 +160,8 @@ class Streaming(HblossTest):
             for name, lines in endings(rng, rows, t1):
                 data = records(HEADING, *("\t".join(l) for l in lines))
                 points = ref_points(records_read(lines), t1)
-                self.check(f"{seed} {name}", data, BANNER + report(ref_results(points, t1)) + CLOSING, 0, t1)
+                self.check(f"{seed} {name}", data,
+                           BANNER + time_back_note_of(lines) + report(ref_results(points, t1)) + CLOSING, 0, t1)
 
     @skip_under_wine("named pipes")
     def test_bus_voltages_in_any_spelling_and_kept_by_slashes_give_the_report_of_every_point_stored(self):
@@ -172,7 +192,8 @@ class Streaming(HblossTest):
             for name, body in (("in order", lines), ("ending before the start time", lines + before)):
                 data = records(HEADING, *("\t".join(l) for l in body))
                 points = ref_points(rows_kept(body), t1, columns)
-                self.check(f"{seed} {name}", data, BANNER + report(ref_results(points, t1)) + CLOSING, 0, t1,
+                note = time_back_note_of(body, rows_kept)
+                self.check(f"{seed} {name}", data, BANNER + note + report(ref_results(points, t1)) + CLOSING, 0, t1,
                            labels)
 
     @skip_under_wine("named pipes")
@@ -188,8 +209,8 @@ class Streaming(HblossTest):
             lines = [[text(v) for v in r] for r in dipped]
             data = records(HEADING, *("\t".join(l) for l in lines))
             points = ref_points(records_read(lines), t1)
-            self.check(f"line {k} before the start time", data, BANNER + report(ref_results(points, t1)) + CLOSING,
-                       0, t1)
+            self.check(f"line {k} before the start time", data,
+                       BANNER + time_back_note_of(lines) + report(ref_results(points, t1)) + CLOSING, 0, t1)
 
     @skip_under_wine("named pipes")
     def test_a_run_too_short_still_ends_in_locate(self):

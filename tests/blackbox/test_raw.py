@@ -9,7 +9,7 @@ import os
 import threading
 
 import rawfiles as rf
-from harness import TRACEBACK_HEADING, failure_report, records, skip_under_wine
+from harness import TRACEBACK_HEADING, failure_report, records, runs_under_wine, skip_under_wine
 from reference import ref_points, ref_results, report
 from test_hbloss import BANNER, CLOSING, LOCATE_LINES, PLAIN_LABELS, HblossTest, control
 from test_hbloss_runs import HBLOSS_RUN, NO_REPORT, rows_of
@@ -290,6 +290,24 @@ class SteppedFiles(RawTest):
         run = self.run_raw(rf.ltspice_binary(NAMES, [r for x in runs for r in x], "real forward stepped"))
         self.assertNotIn("sim.log", run.files)
         self.assertEqual(run.status, 0, run.stderr)
+
+    def test_a_log_that_is_not_a_readable_file_is_passed_over(self):
+        runs = runs_of_rows([3, 4])
+        data = rf.ltspice_binary(NAMES, [r for x in runs for r in x], "real forward nocompression stepped")
+        plain = [f"Step Information: (Run: {k + 1}/2)" for k in range(2)]
+        cases = {"a folder": lambda path: path.mkdir()}
+        if not runs_under_wine():
+            cases["a named pipe"] = os.mkfifo
+            cases["a device"] = lambda path: path.symlink_to("/dev/zero")
+        for case, make in cases.items():
+            with self.subTest(case):
+                folder = self.folder(case)
+                make(folder / "sim.log")
+                run = self.run_raw(data, dir=folder)
+                self.assertEqual(run.stdout, BANNER + log_note("sim.raw", 2)
+                                 + run_blocks([rf.stored(r) for r in runs], 0.0, plain)
+                                 + records(" Runs written to sim.raw.runs.csv") + CLOSING)
+                self.assertEqual((run.status, run.stderr), (0, b""))
 
     def test_ngspice_plots_are_runs(self):
         runs = runs_of_rows([4, 6, 3], seed=7)
