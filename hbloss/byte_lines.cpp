@@ -14,6 +14,7 @@ void ByteLines::restart(std::uint64_t offset) {
   pos_ = 0;
   filled_ = 0;
   too_long_ = false;
+  line_ended_ = true;
 }
 
 const char* ByteLines::find_line_end(std::size_t from) const {
@@ -75,6 +76,7 @@ bool ByteLines::next(std::string_view& line) {
       if (too_long_ || pos_ == filled_) return false;
       line = {block_.data() + pos_, filled_ - pos_};  // a last line without a line end
       pos_ = filled_;
+      line_ended_ = false;  // no line follows it (until a restart)
       return true;
     }
     searched = pos_ + scanned;

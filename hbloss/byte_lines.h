@@ -25,6 +25,9 @@ class ByteLines {
   // The byte after the end of the last line taken.
   std::uint64_t offset() const { return block_start_ + pos_; }
   bool too_long() const { return too_long_; }
+  // Whether the last line taken ended at a line end; false for a last line
+  // that the end of the file cuts.
+  bool line_ended() const { return line_ended_; }
 
   // Starts again at byte `offset`.
   void restart(std::uint64_t offset);
@@ -44,6 +47,7 @@ class ByteLines {
   std::size_t pos_ = 0;            // start of the next line in block_
   std::size_t filled_ = 0;
   bool too_long_ = false;
+  bool line_ended_ = true;
 };
 
 }  // namespace hbloss

@@ -125,6 +125,12 @@ std::optional<RawFault> RawHeaderParser::finish() {
                                                std::to_string(*variable_count_) + ", \"Variables:\" lists " +
                                                std::to_string(plot_.names.size())};
   }
+  if (!plot_.ltspice) {
+    // Fast access and steps are LTspice's: another simulator's file is read
+    // point after point, one run per plot, whatever its flags say.
+    plot_.fastaccess = false;
+    plot_.stepped = false;
+  }
   plot_.points = *point_count_;
   plot_.point_size = 0;
   for (std::size_t k = 0; k < plot_.names.size(); ++k) plot_.point_size += plot_.value_bytes(k);

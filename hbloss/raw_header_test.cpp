@@ -92,6 +92,17 @@ TEST(RawHeaderParser, ValuesLtspiceCaseAndByteCounts) {
                      ngspice, done));
   EXPECT_FALSE(ngspice.ltspice);
   EXPECT_EQ(ngspice.point_bytes(), 24u);
+
+  // Fast access and steps are LTspice's words: another simulator's file
+  // keeps its points row by row in one run, whatever its flags say.
+  for (std::string_view command : {"Command: ngspice-44, Build Mon", "Offset: 0"}) {
+    RawPlot other;
+    ASSERT_FALSE(parse({"Flags: real forward fastaccess stepped nocompression", "No. Variables: 2", "No. Points: 1",
+                        command, "Variables:", "\t0\ttime\ttime", "\t1\ta\tvoltage", "Binary:"},
+                       other, done));
+    EXPECT_FALSE(other.ltspice || other.fastaccess || other.stepped) << command;
+    EXPECT_TRUE(other.nocompression);
+  }
 }
 
 TEST(RawHeaderParser, Faults) {

@@ -42,6 +42,10 @@ double decode(const char* p, std::uint64_t width) {
   return d;
 }
 
+ByteLines::Width width_of(const RawPlot& plot) {
+  return plot.utf16 ? ByteLines::Width::utf16 : ByteLines::Width::bytes8;
+}
+
 // Room for a block of the plot's data: at most block_bytes, no more than the
 // data hold, and one point at least.
 std::size_t block_for(const RawPlot& plot) {
@@ -71,8 +75,6 @@ RawRuns::RawRuns(int unit, std::string shown_name)
                               unit_text(unit_) + ": a raw file is read at given bytes, which a pipe cannot give");
   }
   size_ = freefmt::file_size(unit_);
-  lines_ = ByteLines(unit_, 0, size_, ByteLines::Width::bytes8);
-  last_lines_ = ByteLines(unit_, 0, size_, ByteLines::Width::bytes8);
   read_plots();
   sources_.resize(transient_.size());
   for (RowSources& s : sources_) s[0].column = 0;
@@ -94,13 +96,9 @@ bool RawRuns::read_header(std::uint64_t offset, std::int64_t& record, RawPlot& p
   char first[raw_sniff_bytes];
   const std::size_t got = freefmt::read_block(unit_, offset, first);
   std::size_t skip = 0;
-  if (!begins_raw_header(std::string_view(first, got), plot.utf16, skip)) {
-    fault = RawFault{freefmt::syntax_error, "header of " + where + ": wants \"Title:\" at byte " +
-                                                std::to_string(offset) + ", after the data of the plot before"};
-    return false;
-  }
+  if (!begins_raw_header(std::string_view(first, got), plot.utf16, skip)) return false;  // no plot begins here
   plot.start = offset;
-  ByteLines lines(unit_, offset + skip, size_, plot.utf16 ? ByteLines::Width::utf16 : ByteLines::Width::bytes8);
+  ByteLines lines(unit_, offset + skip, size_, width_of(plot));
   RawHeaderParser parser(where, plot);
   std::string decoded;
   for (std::int64_t number = 1;; ++number) {
@@ -123,6 +121,11 @@ bool RawRuns::read_header(std::uint64_t offset, std::int64_t& record, RawPlot& p
     }
     bool done = false;
     fault = parser.take(line, number, done);
+    if (!lines.line_ended() && !done) {
+      // The end of the file cuts the line: the header ends before its marker.
+      fault = parser.ended_early();
+      return false;
+    }
     if (fault) return false;
     if (done) break;
   }
@@ -137,7 +140,12 @@ void RawRuns::read_plots() {
   bool text_runs = false;  // a fault after text data of a transient plot waits for its place
   while (offset < size_ || plots_.empty()) {
     RawPlot plot;
-    if (!read_header(offset, record, plot, fault)) break;
+    if (!read_header(offset, record, plot, fault)) {
+      // Bytes after the counted points that begin no plot: the rows a run
+      // stopped in the simulator still held. They are passed over.
+      if (!fault && !plots_.empty()) stopped_ = StoppedRun{size_ - offset, plots_.back().points};
+      break;
+    }
     const bool usable =
         plot.transient && !plot.complex && !plot.names.empty() && freefmt::equals_ignoring_case(plot.names[0], "time");
     plots_.push_back(std::move(plot));
@@ -169,16 +177,17 @@ void RawRuns::read_plots() {
       continue;
     }
 
-    ByteLines lines(unit_, p.data_start, size_, ByteLines::Width::bytes8);
+    ByteLines lines(unit_, p.data_start, size_, width_of(p));
     survey_text_plot(p, index, usable, lines, record, fault);
     if (usable) text_runs = true;
     if (fault) break;
     // Blank lines may follow the data; anything else begins the next plot.
     offset = size_;
+    std::string decoded;
     for (;;) {
       const std::uint64_t at = lines.offset();
       std::string_view line;
-      if (!lines.next(line)) break;
+      if (!next_text_line(lines, p, decoded, line)) break;
       if (!freefmt::blank_line(line)) {
         offset = at;
         break;
@@ -362,6 +371,12 @@ void RawRuns::note_time(double t) {
 }
 
 void RawRuns::before_block() {
+  if (stopped_ && !stopped_printed_) {
+    stopped_printed_ = true;
+    console_line("Note: " + shown_name_ + " holds " + std::to_string(stopped_->bytes) + " bytes after its " +
+                 std::to_string(stopped_->points) +
+                 " points (a run stopped before the simulator finished the file); they are not read");
+  }
   if (!note_due_ || note_printed_) return;
   note_printed_ = true;
   console_line("Note: " + shown_name_ +
@@ -384,7 +399,10 @@ bool RawRuns::next_run() {
   values_.assign(plot.names.size(), 0.0);
   block_first_ = -1;
   block_rows_ = 0;
-  if (!plot.ascii) {
+  if (plot.ascii) {
+    lines_ = ByteLines(unit_, run.first_offset, size_, width_of(plot));
+    last_lines_ = ByteLines(unit_, run.last_offset, size_, width_of(plot));
+  } else {
     // The variables a row needs, each with an area of the block when they
     // are read column by column.
     const RowSources& sources = sources_[source_index(run.plot)];

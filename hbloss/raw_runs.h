@@ -8,7 +8,9 @@
 // runs are known before the first row is given, so that a binary file's
 // faults end the run before any block is printed. A text (`Values:`) file is
 // read through once for that; a value in it that cannot be read is reported
-// when the rows reach it, after the blocks of the runs before.
+// when the rows reach it, after the blocks of the runs before. Bytes after a
+// plot's counted points that begin no further plot are what a run stopped in
+// the simulator left behind: they are passed over, with a note.
 #pragma once
 
 #include <algorithm>
@@ -71,7 +73,8 @@ class RawRuns {
   // The last row of the current run, read without moving through the run.
   SignalLine last_row();
 
-  // Prints the compression note once, if due, before the first block.
+  // Prints the notes that are due, each once, before the first block: of
+  // bytes a stopped run left after the counted points, then of compression.
   void before_block();
 
  private:
@@ -118,6 +121,13 @@ class RawRuns {
   std::vector<RowSources> sources_;     // per transient plot
   std::vector<Run> runs_;
   std::optional<RawFault> pending_fault_;  // met reading a text file through
+  // What a run stopped in the simulator left after the last plot's points.
+  struct StoppedRun {
+    std::uint64_t bytes = 0;
+    std::int64_t points = 0;
+  };
+  std::optional<StoppedRun> stopped_;
+  bool stopped_printed_ = false;
   bool stepped_ = false;
   bool note_due_ = false;
   bool note_printed_ = false;

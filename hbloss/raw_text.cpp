@@ -7,6 +7,7 @@
 
 #include "freefmt/read.h"
 #include "freefmt/text.h"
+#include "hbloss/text_encoding.h"
 
 namespace hbloss {
 namespace {
@@ -31,6 +32,16 @@ std::size_t split_tokens(std::string_view line, std::string_view* tokens, std::s
 std::string unit_text(int unit) { return "unit " + std::to_string(unit); }
 
 }  // namespace
+
+bool next_text_line(ByteLines& lines, const RawPlot& plot, std::string& decoded, std::string_view& line) {
+  if (!lines.next(line)) return false;
+  if (plot.utf16) {
+    decoded.clear();
+    append_utf16le_as_utf8(line, decoded);
+    line = decoded;
+  }
+  return true;
+}
 
 std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, int unit, const RawPlot& plot,
                                         std::int64_t point, std::vector<double>& values, bool parse, bool& whole) {
@@ -73,9 +84,10 @@ std::optional<RawFault> read_text_point(ByteLines& lines, std::int64_t& record, 
   };
   whole = true;
   std::string_view line;
+  std::string decoded;
   for (std::size_t k = 0; k < std::max<std::size_t>(n, 1); ++k) {
     do {
-      if (!lines.next(line)) return stop(at_end());
+      if (!next_text_line(lines, plot, decoded, line)) return stop(at_end());
       ++record;
     } while (freefmt::blank_line(line));
     if (!parse) continue;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "hbloss/raw_header.h"
 
 namespace hbloss {
+
+// The next line of text data, in UTF-8 when the header is UTF-16LE (then
+// decoded into `decoded`, which `line` views). False at the end of the file.
+bool next_text_line(ByteLines& lines, const RawPlot& plot, std::string& decoded, std::string_view& line);
 
 // Reads point `point` (from 0) of `plot` from `lines` into values[0] to
 // values[n-1] (`record` counts the file's lines read; blank lines are passed

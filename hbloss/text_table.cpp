@@ -110,12 +110,14 @@ bool TextTable::next_run(std::optional<StepLine>& step) {
   } else {
     step = parse_step_line(step_record_);
     run_ended_ = false;
+    // Each run starts afresh, after a line of zeros: a null value or a slash
+    // in its first row keeps 0, not the value of the run before.
+    values_.assign(values_.size(), 0.0);
+    bus_ = freefmt::HeldValue{};
   }
   time_before_.reset();
   if (can_replay_) {
     run_start_ = freefmt::mark_record(data_unit);
-    // A null value or a slash in the run's first row keeps the values of the
-    // row before the run, in the second pass too.
     run_start_values_ = values_;
     run_start_bus_ = bus_;
   }

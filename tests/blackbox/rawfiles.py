@@ -45,11 +45,13 @@ def variable_type(name: str) -> str:
 # ---- LTspice -------------------------------------------------------------
 
 def ltspice_header(names, points, flags, *, command=LTSPICE_XVII, marker="Binary:",
-                   title="* C:\\sims\\halfbridge.asc", extra=(), newline="\n"):
+                   title="* C:\\sims\\halfbridge.asc", extra=(), newline="\n", date="Wed Aug  9 21:46:52 2023",
+                   plotname="Transient Analysis", types=None):
+    types = types or [variable_type(name) for name in names]
     lines = [
         f"Title: {title}",
-        "Date: Wed Aug  9 21:46:52 2023",
-        "Plotname: Transient Analysis",
+        f"Date: {date}",
+        f"Plotname: {plotname}",
         f"Flags: {flags}",
         f"No. Variables: {len(names)}",
         f"No. Points: {points:>12}",
@@ -57,7 +59,7 @@ def ltspice_header(names, points, flags, *, command=LTSPICE_XVII, marker="Binary
         f"Command: {command}",
         *extra,
         "Variables:",
-        *(f"\t{i}\t{name}\t{variable_type(name)}" for i, name in enumerate(names)),
+        *(f"\t{i}\t{name}\t{kind}" for i, (name, kind) in enumerate(zip(names, types))),
         marker,
     ]
     return "".join(line + newline for line in lines)
@@ -87,14 +89,38 @@ def ltspice_binary(names, rows, flags="real forward nocompression", *, utf16=Tru
     return encode_header(header, utf16, bom) + data
 
 
-def ltspice_text(names, rows, flags="real forward", *, command=LTSPICE_XVII, exponent_digits=3, newline="\r\n"):
+def ltspice_text(names, rows, flags="real forward", *, command=LTSPICE_XVII, exponent_digits=3, newline="\r\n",
+                 points=None, utf16=False, **header):
     """The ASCII variant (`Values:`): 8-bit header and CR LF; per point its
-    index, two TABs and the time, then one TAB-led line per further value."""
-    out = [ltspice_header(names, len(rows), flags, command=command, marker="Values:", newline=newline)]
+    index, two TABs and the time, then one TAB-led line per further value.
+    With `utf16` the header and the values are UTF-16LE, as in the `.log.raw`
+    of a stepped run."""
+    count = len(rows) if points is None else points
+    out = [ltspice_header(names, count, flags, command=command, marker="Values:", newline=newline, **header)]
     for i, row in enumerate(rows):
         out.append(f"{i}\t\t{e15(row[0], exponent_digits)}{newline}")
         out.extend(f"\t{e15(v, exponent_digits)}{newline}" for v in row[1:])
-    return "".join(out).encode("latin-1")
+    return encode_header("".join(out), utf16)
+
+
+def ltspice_log_raw(parameter, measurements, rows):
+    """`<name>.log.raw`, which LTspice XVII writes beside a stepped run's log:
+    the `.meas` results of each step (one row per step: the parameter, then
+    the measurements), header and values in UTF-16LE; no transient analysis."""
+    names = [parameter] + list(measurements)
+    return ltspice_text(names, rows, utf16=True, title="* .step'ed log file data", date="N/A", plotname="unknown",
+                        types=["step"] + ["unknown"] * len(measurements))
+
+
+def stopped_run(finished, held):
+    """The rows of a run stopped in the simulator: the `finished` ones that
+    "No. Points" counts, then the `held` rows it still kept for compression,
+    going on in time, and then its working buffer going back in time."""
+    last = finished[-1]
+    step = last[0] - finished[-2][0]
+    going_on = [(last[0] + (k + 1) * step,) + tuple(v + 0.25 * (k % 3) for v in last[1:]) for k in range(held)]
+    going_back = [(finished[k][0],) + finished[k][1:] for k in range(min(len(finished), held // 2))]
+    return finished + going_on + going_back
 
 
 # ---- ngspice -------------------------------------------------------------

@@ -461,12 +461,12 @@ class BadFiles(RawTest):
             with self.subTest(case):
                 self.assert_failure(self.run_raw(data, dir=self.folder(case)), number, diagnosis, READING_ROWS)
 
-    def test_bytes_after_the_data_must_begin_a_plot(self):
-        data = rf.ngspice_binary([(NAMES, ROWS)]) + b"\x00\x00garbage"
+    def test_bytes_after_the_data_that_begin_a_title_are_a_plot(self):
+        # Other bytes there are what a stopped run leaves (test_raw_edges).
+        data = rf.ngspice_binary([(NAMES, ROWS)]) + b"Title: x\nNo. Points: y\n"
         run = self.run_raw(data)
-        header_end = data.index(b"Binary:\n") + 8
-        self.assert_failure(run, 59, f'header of plot 2 of unit 192: wants "Title:" at byte '
-                                     f'{header_end + 4 * 7 * 8}, after the data of the plot before', OPENING)
+        self.assert_failure(run, 59, 'header line 2 of plot 2 of unit 192: wants a count after "No. Points:", '
+                                     'read "No. Points: y"', OPENING)
 
     @skip_under_wine("named pipes")
     def test_a_raw_file_through_a_pipe_is_refused_with_its_reason(self):

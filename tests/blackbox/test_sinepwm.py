@@ -441,6 +441,7 @@ class ParameterCheckTest(SinepwmTest):
             (dict(t_rf="-5e-9"), "Parameter check: t_rf = -5e-09, must be at least 0"),
             (dict(freq_ac="0"), "Parameter check: freq_ac = 0, must be above 0"),
             (dict(freq="-250000"), "Parameter check: freq = -250000, must be above 0"),
+            (dict(freq="0"), "Parameter check: freq = 0, must be above 0"),
             (dict(deadt="2e-6", t_rf="0"),
              "Parameter check: deadt + 2*t_rf = 2e-06, must be below per_sw/2 = 2e-06"),
             (dict(deadt="0", t_rf="1e-6"),
