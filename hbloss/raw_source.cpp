@@ -94,13 +94,15 @@ RawSource::RawSource(std::string shown_name, const TraceNames& names, const Colu
   }
 }
 
-void RawSource::before_first_block() {
-  if (notes_printed_) return;
-  notes_printed_ = true;
-  for (const std::optional<std::string>& note : {position_note_, log_note_}) {
-    if (note) console_line(*note);
+void RawSource::before_block() {
+  raw_.note_stopped_run();
+  if (!notes_printed_) {
+    notes_printed_ = true;
+    for (const std::optional<std::string>& note : {position_note_, log_note_}) {
+      if (note) console_line(*note);
+    }
   }
-  raw_.before_block();
+  raw_.note_compression();
 }
 
 bool RawSource::next_run(std::optional<StepLine>& step) {
@@ -136,8 +138,8 @@ std::size_t RawSource::next_lines(std::span<SignalLine> lines) {
   const std::size_t count = in_run_ ? raw_.next_rows(lines) : 0;
   if (count == lines.size()) return count;
   in_run_ = false;
-  // The first block follows: the notes go before it.
-  before_first_block();
+  // The run's block follows: the notes that are due go before it.
+  before_block();
   return count;
 }
 

@@ -66,14 +66,19 @@ class StartAfterTheEnd(HblossTest):
 
 class RawNotes(HblossTest):
     def test_the_notes_in_their_order_before_the_first_block(self):
-        # Positional labels on a stepped LTspice file of eight traces with
-        # compressed waveforms and no log: three notes, in this order.
+        # Positional labels on a stepped LTspice file of eight traces, stopped
+        # before the simulator finished it, with compressed waveforms and no
+        # log: four notes, in this order.
         names = NAMES + ["V(uc1)", "V(ue1)"]
         runs = runs_of_rows([4, 5], seed=2)
         rows = [r + (1.0, 2.0) for run in runs for r in run]
-        data = rf.ltspice_binary(names, rows, "real forward stepped")
+        held = [r + (1.0, 2.0) for r in runs_of_rows([3], seed=5)[0]]
+        data = rf.ltspice_binary(names, rows + held, "real forward stepped", points=len(rows))
         run = self.run_in({"input.txt": control("sweep.raw", "0", PLAIN_LABELS), "sweep.raw": data}, stdin="\n\n")
-        notes = position_note(names) + log_note("sweep.raw", 2) + records(NOTE.format("sweep.raw"))
+        stopped = (f" Note: sweep.raw holds {3 * (8 + 8 * 4)} bytes after its {len(rows)} points (a run stopped "
+                   "before the simulator finished the file); they are not read")
+        notes = (records(stopped) + position_note(names) + log_note("sweep.raw", 2)
+                 + records(NOTE.format("sweep.raw")))
         steps = [f"Step Information: (Run: {k + 1}/2)" for k in range(2)]
         self.assertEqual(run.stdout, BANNER + notes + run_blocks([rf.stored(r) for r in runs], 0.0, steps)
                          + records(" Runs written to sweep.raw.runs.csv") + CLOSING)
