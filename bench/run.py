@@ -39,6 +39,9 @@ PIN = []  # taskset prefix when --cpu is given
 def run_once(argv, cwd, stdin_text, discard_stdout=False):
     """Runs one program; returns (wall s, CPU s, peak RSS MiB, stdout, page faults).
 
+    discard_stdout True sends the output to /dev/null; a path sends it to
+    that file (made anew), whose text is then not returned.
+
     The peak comes from /usr/bin/time: a child forked from Python would count
     Python's own resident memory, which the kernel carries over exec. The CPU
     time (user + system) is that of time and the program it waited for, as
@@ -48,10 +51,13 @@ def run_once(argv, cwd, stdin_text, discard_stdout=False):
         stdin.write(stdin_text.encode())
         stdin.seek(0)
         start = time.perf_counter()
+        into = open(discard_stdout, "wb") if isinstance(discard_stdout, str) else None
         proc = subprocess.Popen(PIN + ["/usr/bin/time", "-f", "%M %R", "-o", peak.name] + argv, cwd=cwd, stdin=stdin,
-                                stdout=subprocess.DEVNULL if discard_stdout else stdout, stderr=stderr)
+                                stdout=into or (subprocess.DEVNULL if discard_stdout else stdout), stderr=stderr)
         _, status, usage = os.wait4(proc.pid, 0)
         wall = time.perf_counter() - start
+        if into:
+            into.close()
         proc.returncode = os.waitstatus_to_exitcode(status)
         if proc.returncode != 0:
             stderr.seek(0)
@@ -228,7 +234,7 @@ def main():
     ap.add_argument("--runs", type=int, default=7, help="timed pairs per comparison")
     ap.add_argument("--cpu", type=int, help="pin every run to this CPU (taskset), for steadier ratios")
     ap.add_argument("--instructions", action="store_true",
-                    help="also count instructions under callgrind (25,000 periods for sinepwm)")
+                    help="also count instructions under callgrind (25,000 and 100,000 periods for sinepwm)")
     ap.add_argument("--only", choices=["hbloss", "raw", "sinepwm", "modes"], help="run one part only")
     args = ap.parse_args()
     if args.cpu is not None:
@@ -302,8 +308,11 @@ def main():
         print(f"  results: raw {a}, text {b}; largest relative difference {worst:.1e} (4-byte traces)")
 
     if args.only in (None, "sinepwm"):
-        # Goals: at most 0.60 x bare_writer's wall time at 100,000 periods;
-        # peak memory at most 8 MiB at 25,000 and at 200,000 periods.
+        # Goals: at most 0.60 x bare_writer's wall time at 100,000 periods,
+        # and at most 1.2 x the time cat takes to copy sinepwm's twelve files
+        # into one (in the work folder, RAM-backed by default); at most 300
+        # instructions a record at 100,000 periods; peak memory at most 8 MiB
+        # from 25,000 to 400,000 periods.
         pwm = {}
         for num_cyc in (24, 6, 48):
             (da, db), params = pwm_dirs(work, num_cyc)
@@ -314,14 +323,30 @@ def main():
             check_same_files(da, db)
             if args.instructions and num_cyc == 6:
                 compare_instructions("sinepwm", ([sinepwm], da, "\n"), "bare_writer", ([bare_writer] + params, db, ""))
+            if num_cyc == 24:
+                print(f"\nsinepwm vs cat copying its twelve files into one, {periods:,} periods")
+                copy = (["cat"] + WAVEFORM_FILES, da, "", os.path.join(da, "all_files.txt"))
+                c = compare("sinepwm", ([sinepwm], da, "\n"), "cat", copy, args.runs)
+                os.remove(os.path.join(da, "all_files.txt"))
+                print(f"  goal: ratio <= 1.2 ({'met' if c['ratio'] <= 1.2 else 'MISSED'})")
+                if args.instructions:
+                    count = instructions([sinepwm], da, "\n")
+                    records = records_written(da)
+                    print(f"  sinepwm instructions: {count / 1e6:,.0f} M, {count / records:.1f} a record of {records:,} "
+                          f"(goal <= 300: {'met' if count / records <= 300 else 'MISSED'})")
             for d in (da, db):
                 for name in WAVEFORM_FILES:
                     os.remove(os.path.join(d, name))
+        # The peak alone at 400,000 periods (1.1 GB of files a run).
+        (da, _), _ = pwm_dirs(work, 96)
+        peak_400k = max(run_once([sinepwm], da, "\n")[2] for _ in range(3))
+        remove_waveform_files(da)
         ratio = pwm[100_000]["ratio"]
-        peaks = [pwm[p]["peak_a"] for p in (25_000, 200_000)]
+        peaks = [pwm[p]["peak_a"] for p in (25_000, 200_000)] + [peak_400k]
         print(f"\nsinepwm/bare_writer wall at 100,000 periods: {ratio:.3f} (goal <= 0.60: "
-              f"{'met' if ratio <= 0.60 else 'MISSED'}); sinepwm peak {peaks[0]:.1f} MiB at 25,000 and "
-              f"{peaks[1]:.1f} MiB at 200,000 periods (goal <= 8 MiB: {'met' if max(peaks) <= 8 else 'MISSED'})")
+              f"{'met' if ratio <= 0.60 else 'MISSED'}); sinepwm peak {peaks[0]:.1f} MiB at 25,000, "
+              f"{peaks[1]:.1f} MiB at 200,000 and {peaks[2]:.1f} MiB at 400,000 periods (goal <= 8 MiB: "
+              f"{'met' if max(peaks) <= 8 else 'MISSED'})")
 
     if args.only in (None, "modes"):
         sinepwm_modes(sinepwm, work, args.runs, args.instructions)

@@ -1,6 +1,7 @@
 // The free-format write, the fixed-format text write and the E21.12E3 write.
 #include "freefmt/write.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -18,28 +19,32 @@ constexpr std::size_t free_record_length = 80;
 
 // The first record written to a file removes its old content; a file opened
 // for reading only cannot take one.
-detail::OpenFile& output_file(int unit) {
-  detail::OpenFile& file = detail::file_for(unit);
-  if (!file.cut_done) {
-    if (!file.writable) {
-      detail::fail_report_for(error_during_write, unit, file.path, "the file is open for reading only");
-    }
-    if (file.stream == nullptr) {
-      detail::open_when_used(file, true);
-    } else {
-      // Through the open file, never through its name: the name may be
-      // too long for the platform, or stand for another file by now.
-      std::error_code ec = detail::cut_to_empty(file.stream);
-      if (!ec) {
-        errno = 0;
-        if (std::fseek(file.stream, 0, SEEK_SET) != 0) ec = {errno, std::generic_category()};
-      }
-      if (ec) detail::fail_report_for(error_during_write, unit, file.path, detail::reason_text(ec));
-    }
-    file.cut_done = true;
+void cut_for_first_record(detail::OpenFile& file) {
+  const int unit = file.unit;
+  if (!file.writable) {
+    detail::fail_report_for(error_during_write, unit, file.path, "the file is open for reading only");
   }
+  if (file.stream == nullptr) {
+    detail::open_when_used(file, true);
+  } else {
+    // Through the open file, never through its name: the name may be too
+    // long for the platform, or stand for another file by now.
+    std::error_code ec = detail::cut_to_empty(file.stream);
+    if (!ec) {
+      errno = 0;
+      if (std::fseek(file.stream, 0, SEEK_SET) != 0) ec = {errno, std::generic_category()};
+    }
+    if (ec) detail::fail_report_for(error_during_write, unit, file.path, detail::reason_text(ec));
+  }
+  file.cut_done = true;
+}
+
+detail::OpenFile& ready_for_output(detail::OpenFile& file) {
+  if (!file.cut_done) cut_for_first_record(file);
   return file;
 }
+
+detail::OpenFile& output_file(int unit) { return ready_for_output(detail::file_for(unit)); }
 
 void put(detail::OpenFile& file, std::string_view text) { file.out.append(text.data(), text.size()); }
 
@@ -150,18 +155,36 @@ void write_text_line(int unit, std::string_view text) {
 }
 
 void write_fixed_e(int unit, double first, double second) {
-  // The waveform files' hot path: one record of two fields, laid out in
-  // place at the end of the output buffer.
-  detail::OpenFile& file = output_file(unit);
+  const std::array<double, 2> record{first, second};
+  RecordFile(unit).write_fixed_e(std::span<const std::array<double, 2>>(&record, 1));
+}
+
+RecordFile::RecordFile(int unit) : file_(&detail::file_for(unit)) {}
+
+void RecordFile::write_fixed_e(std::span<const std::array<double, 2>> records) const {
+  // The waveform files' hot path: the records are laid out in place at the
+  // end of the output buffer, which goes out after the same record as with
+  // one record at a time (the one that fills the block, or each one for the
+  // console).
+  detail::OpenFile& file = ready_for_output(*file_);
   constexpr std::size_t W = exponent_field_width;
-  const std::size_t at = file.out.size();
-  file.out.resize(at + 2 * W + 2);
-  char* record = file.out.data() + at;
-  put_exponent_field(first, record);
-  std::memcpy(record + W, second_field(file, second).data(), W);
-  record[2 * W] = '\r';
-  record[2 * W + 1] = '\n';
-  record_done(file);
+  constexpr std::size_t length = 2 * W + 2;
+  while (!records.empty()) {
+    const std::size_t at = file.out.size();
+    const std::size_t to_fill = at < detail::output_block ? (detail::output_block - at + length - 1) / length : 1;
+    const std::size_t count = file.console ? 1 : std::min(records.size(), to_fill);
+    file.out.resize(at + count * length);
+    char* record = file.out.data() + at;
+    for (const auto& [first, second] : records.first(count)) {
+      put_exponent_field(first, record);
+      std::memcpy(record + W, second_field(file, second).data(), W);
+      record[2 * W] = '\r';
+      record[2 * W + 1] = '\n';
+      record += length;
+    }
+    record_done(file);
+    records = records.subspan(count);
+  }
 }
 
 }  // namespace freefmt

@@ -2,6 +2,7 @@
 // fixed-format text write. Every record ends with CR LF.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -25,5 +26,24 @@ void write_text_line(int unit, std::string_view text);
 
 // One record of two E21.12E3 fields.
 void write_fixed_e(int unit, double first, double second);
+
+namespace detail {
+struct OpenFile;
+}
+
+// An open file, found once by its unit, for writes that need no look-up of
+// the unit: a file written record after record for the whole run. Valid
+// until the unit is closed. A unit that is not open ends the run with report
+// 30 when the handle is made.
+class RecordFile {
+ public:
+  explicit RecordFile(int unit);
+  // Records of two E21.12E3 fields each, in order, as write_fixed_e on the
+  // unit writes them one by one.
+  void write_fixed_e(std::span<const std::array<double, 2>> records) const;
+
+ private:
+  detail::OpenFile* file_;
+};
 
 }  // namespace freefmt

@@ -176,12 +176,29 @@ void complete_last_stored(RunSource& source, std::span<SignalLine> batch, const 
   }
 }
 
+// Lines the source stores straight into the sums (none into tables): how
+// many. The last of them becomes the line before.
+std::size_t store_from_source(RunSource& /*source*/, const double& /*t1*/, PointTables& /*points*/,
+                              SignalLine& /*var0*/) {
+  return 0;
+}
+
+std::size_t store_from_source(RunSource& source, const double& t1, StreamedAverage& points, SignalLine& var0) {
+  const std::size_t stored = source.store_lines(points, t1);
+  if (stored > 0) var0 = points.last_point();
+  return stored;
+}
+
 template <class Points>
 void read_run(RunSource& source, const double& t1, Points& points, std::int64_t& lines, double& last_time) {
   lines = 0;
   std::array<SignalLine, lines_per_batch> batch;
   SignalLine var0{};  // the line before, across batches
   for (;;) {
+    if (points.size() >= 2 && var0[0] >= t1) {
+      // Each line at or after t1 is now stored as it comes.
+      lines += static_cast<std::int64_t>(store_from_source(source, t1, points, var0));
+    }
     const std::size_t count = source.next_lines(batch);
     complete_last_stored(source, std::span<SignalLine>(batch.data(), count), t1);
     store_batch(std::span<const SignalLine>(batch.data(), count), var0, t1, points);

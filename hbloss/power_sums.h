@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <span>
 
+#include "hbloss/packed_rows.h"
 #include "hbloss/results.h"
 #include "hbloss/signals.h"
 
@@ -87,7 +88,41 @@ class StreamedAverage {
     previous_ = *previous;
     sums_ = sums;
   }
+  // As store() on each of the rows in turn while its time is at or after
+  // `from`, once two points are stored: how many. The rows are read where
+  // they stand, traces of type Trace, and only the values the sums use are
+  // taken from each. The caller chooses `from` so that every row it lets
+  // through is one the storing rule stores as it comes, as it is held.
+  template <class Trace>
+  std::size_t store_in_place(const PackedRows& rows, const double& from) {
+    PowerSums sums = sums_;
+    const double vhi = vhi_;
+    const char* point = rows.first;
+    const char* const end = rows.end();
+    auto stored = [&] { return point != end && rows.time(point) >= from; };
+    // Two rows a round, the point before and the new one taking turns in a
+    // and b, so that no point is copied from one to the other.
+    SignalLine a = previous_;
+    SignalLine b;
+    while (stored()) {
+      b = rows.line<Trace>(point);
+      point += rows.stride;
+      add_step(sums, a, b, vhi, b[0] - a[0]);
+      if (!stored()) break;
+      a = rows.line<Trace>(point);
+      point += rows.stride;
+      add_step(sums, b, a, vhi, a[0] - b[0]);
+    }
+    const std::size_t taken = rows.row_of(point);
+    if (taken == 0) return 0;
+    previous_ = rows.line<Trace>(point - rows.stride);
+    sums_ = sums;
+    count_ += taken;
+    return taken;
+  }
   std::size_t size() const { return count_; }
+  // The last point stored.
+  const SignalLine& last_point() const { return previous_; }
   double last_bus_voltage() const { return previous_[1 + v_bus]; }
   // With two points or more.
   Results results() const { return results_of(sums_); }

@@ -42,6 +42,20 @@ double decode(const char* p, std::uint64_t width) {
   return d;
 }
 
+// Converts packed rows into `out`, all seven values of a row at once:
+// whether a time was below zero (-0 is not).
+template <class Trace>
+bool convert_packed(const PackedRows& rows, SignalLine* out) {
+  bool below_zero = false;
+  const char* point = rows.first;
+  for (std::size_t k = 0; k < rows.count; ++k, point += rows.stride) {
+    out[k] = rows.line<Trace>(point);
+    below_zero = below_zero || out[k][0] < 0.0;
+    out[k][0] = std::fabs(out[k][0]);
+  }
+  return below_zero;
+}
+
 ByteLines::Width width_of(const RawPlot& plot) {
   return plot.utf16 ? ByteLines::Width::utf16 : ByteLines::Width::bytes8;
 }
@@ -492,16 +506,16 @@ void RawRuns::load_block(std::int64_t row) {
 // Converts rows [row, row + count) of the block, source by source in tight
 // loops. The time's sign is looked at here, for the note, and dropped.
 void RawRuns::convert_rows(std::int64_t row, std::size_t count, SignalLine* out) {
-  const auto first = static_cast<std::size_t>(row - block_first_);
-  const char* block = block_.data();
   if (plain_width_ == 4) {
-    convert_whole_points<float>(block + first * picks_[0].stride, count, out);
+    if (convert_packed<float>(rows_in_block(row, count), out)) note_due_ = true;
     return;
   }
   if (plain_width_ == 8) {
-    convert_whole_points<double>(block + first * picks_[0].stride, count, out);
+    if (convert_packed<double>(rows_in_block(row, count), out)) note_due_ = true;
     return;
   }
+  const auto first = static_cast<std::size_t>(row - block_first_);
+  const char* block = block_.data();
   for (std::size_t i = 0; i < picks_.size(); ++i) {
     const Pick& p = picks_[i];
     if (!p.used) {
@@ -533,26 +547,23 @@ void RawRuns::convert_rows(std::int64_t row, std::size_t count, SignalLine* out)
   }
 }
 
-// The same for whole points whose traces are each one variable of type
-// Trace: all seven values of a row at once.
-template <class Trace>
-void RawRuns::convert_whole_points(const char* points, std::size_t count, SignalLine* out) {
-  std::array<std::uint64_t, 7> offsets{};
-  for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = picks_[i].offset;
-  const std::uint64_t stride = picks_[0].stride;
-  bool below_zero = false;
-  for (std::size_t k = 0; k < count; ++k, points += stride) {
-    double t;
-    std::memcpy(&t, points + offsets[0], sizeof t);
-    below_zero = below_zero || t < 0.0;  // -0 is not below zero
-    out[k][0] = std::fabs(t);
-    for (std::size_t i = 1; i < offsets.size(); ++i) {
-      Trace v;
-      std::memcpy(&v, points + offsets[i], sizeof v);
-      out[k][i] = static_cast<double>(v);
-    }
-  }
-  if (below_zero) note_due_ = true;
+// Rows [row, row + count) of the block, whole points whose traces are each
+// one variable of one width.
+PackedRows RawRuns::rows_in_block(std::int64_t row, std::size_t count) const {
+  PackedRows rows;
+  rows.stride = picks_[0].stride;
+  rows.first = block_.data() + static_cast<std::size_t>(row - block_first_) * rows.stride;
+  rows.count = count;
+  for (std::size_t i = 0; i < picks_.size(); ++i) rows.offsets[i] = picks_[i].offset;
+  rows.width = plain_width_;
+  return rows;
+}
+
+PackedRows RawRuns::packed_rows() {
+  if (plain_width_ == 0 || next_ < fast_from_ || next_ >= fast_end_) return {};
+  if (!in_block(next_)) load_block(next_);
+  const std::int64_t ahead = std::min(block_first_ + block_rows_, fast_end_) - next_;
+  return rows_in_block(next_, static_cast<std::size_t>(ahead));
 }
 
 bool RawRuns::in_block(std::int64_t row) const {

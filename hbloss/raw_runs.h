@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "hbloss/byte_lines.h"
+#include "hbloss/packed_rows.h"
 #include "hbloss/raw_header.h"
 #include "hbloss/signals.h"
 #include "hbloss/trace_match.h"
@@ -68,6 +69,12 @@ class RawRuns {
   std::size_t next_rows(std::span<SignalLine> rows);
   // The next row of the current run, false at its end.
   bool next_row(SignalLine& row) { return next_rows(std::span<SignalLine>(&row, 1)) == 1; }
+  // The next rows of the current run where they stand in the block, as many
+  // as it holds (loading it when the next row is not in it), when they are
+  // whole points whose traces are each one variable of one width; else none.
+  // The rows are given, as by next_rows, once pass_rows has moved past them.
+  PackedRows packed_rows();
+  void pass_rows(std::size_t count) { next_ += static_cast<std::int64_t>(count); }
   // The run's rows again from its first.
   void rewind();
   // The last row of the current run, read without moving through the run.
@@ -108,8 +115,7 @@ class RawRuns {
   void read_exact(std::uint64_t offset, char* into, std::size_t bytes);
   SignalLine row_of_values(const std::vector<double>& values);
   void convert_rows(std::int64_t row, std::size_t count, SignalLine* out);
-  template <class Trace>
-  void convert_whole_points(const char* points, std::size_t count, SignalLine* out);
+  PackedRows rows_in_block(std::int64_t row, std::size_t count) const;
   bool next_row_read(SignalLine& row);
   SignalLine row_of_binary(std::int64_t row);
   void note_time(double t);

@@ -1,6 +1,7 @@
 #include "hbloss/raw_source.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -141,6 +142,25 @@ std::size_t RawSource::next_lines(std::span<SignalLine> lines) {
   // The run's block follows: the notes that are due go before it.
   before_block();
   return count;
+}
+
+std::size_t RawSource::store_lines(StreamedAverage& points, const double& t1) {
+  freefmt::ActiveRoutine scope{"next_line", "raw_source"};
+  if (!in_run_) return 0;
+  // A row whose time as held is above zero and at or after t1 is stored as
+  // held: its time is its absolute value, and gives no note of compressed
+  // data. Any other row is left to next_lines, which looks at the sign.
+  const double from = std::max(t1, std::numeric_limits<double>::denorm_min());
+  std::size_t stored = 0;
+  for (;;) {
+    const PackedRows rows = raw_.packed_rows();
+    if (rows.count == 0) return stored;
+    const std::size_t taken =
+        rows.width == 4 ? points.store_in_place<float>(rows, from) : points.store_in_place<double>(rows, from);
+    raw_.pass_rows(taken);
+    stored += taken;
+    if (taken < rows.count) return stored;
+  }
 }
 
 void RawSource::replay_run() {

@@ -26,6 +26,7 @@ class RawSource final : public RunSource {
   bool next_run(std::optional<StepLine>& step) override;
   bool next_line(SignalLine& line) override;
   std::size_t next_lines(std::span<SignalLine> lines) override;
+  std::size_t store_lines(StreamedAverage& points, const double& t1) override;
   bool stepped() const override { return raw_.stepped(); }
   // A raw file is read again from a run's first row at will, and a run's
   // last row is read first, without going through the run.

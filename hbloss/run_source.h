@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "hbloss/power_sums.h"
 #include "hbloss/signals.h"
 #include "hbloss/step_line.h"
 
@@ -54,6 +55,15 @@ class RunSource {
   // each would take a seventh of reading a text table. The reader completes
   // the last line of each batch that it stores.
   virtual void complete_bus_voltage(SignalLine& /*line*/, std::size_t /*k*/) {}
+
+  // Stores the next data lines of the current run into `points` while their
+  // time is at or after t1, as next_lines and points.store one by one would:
+  // how many. A source that holds its rows in blocks the averaging can read
+  // in place (a binary raw file) stores them with no copy of each line; any
+  // other stores none, and so may this one where a line is not plain (it is
+  // left to next_lines). Called only where the storing rule stores every
+  // such line as it comes: two points stored, the line before at or after t1.
+  virtual std::size_t store_lines(StreamedAverage& /*points*/, const double& /*t1*/) { return 0; }
 
   // Whether a step has begun so far: after the first run has ended, whether
   // the table is stepped.

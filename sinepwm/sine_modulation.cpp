@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "freefmt/files.h"
 #include "freefmt/read.h"
@@ -407,10 +408,28 @@ double sampled_width(const double& t00, const Carrier& c, const LegReference& le
   return (r - c.y10) / (c.y20 - c.y10);
 }
 
+// A waveform file open for the run, with the handle its records go through.
+struct OpenWaveform {
+  const WaveformFile* file;
+  freefmt::RecordFile out;
+};
+
+// The open waveform files, in the order a period's points go to them: the
+// main files, then the pulse files.
+std::vector<OpenWaveform> open_waveforms() {
+  std::vector<OpenWaveform> open;
+  for (const WaveformFile& f : main_files()) open.push_back({&f, freefmt::RecordFile(f.unit)});
+  if (idp == 1) {
+    for (const WaveformFile& f : pulse_files()) open.push_back({&f, freefmt::RecordFile(f.unit)});
+  }
+  return open;
+}
+
 // Carrier period `icut`: each half-bridge's pulse width gives its points of
 // the period. No file receives a point before every pulse width is known, so
 // a carrier half that misses a reference leaves the period out of every file.
-void write_period(const std::int32_t& icut, const Carrier& c, LegTables& legs) {
+void write_period(const std::int32_t& icut, const Carrier& c, LegTables& legs,
+                  std::span<const OpenWaveform> waveforms) {
   // Times come from icut by multiplication, so no rounding builds up.
   const double t00 = c.per_sw * (icut - 1);
   for (std::size_t k = 0; k < static_cast<std::size_t>(nlegs); ++k) {
@@ -418,12 +437,9 @@ void write_period(const std::int32_t& icut, const Carrier& c, LegTables& legs) {
     PeriodTables& t = legs[k];
     seq_single_hb(wid, t.tl, t.tx, t.ya, t.za, t.tdl1, t.tdl2, t.tdh1, t.tdh2, t.ydh1, t.ydh2, t.ydl1, t.ydl2);
   }
-  const auto write_points = [&](const WaveformFile& f) {
-    dp_eachswitch(f.unit, icut, t00, c.per_sw, c.vmax, legs[f.leg].*f.times, legs[f.leg].*f.levels);
-  };
-  for (const WaveformFile& f : main_files()) write_points(f);
-  if (idp == 1) {
-    for (const WaveformFile& f : pulse_files()) write_points(f);
+  for (const OpenWaveform& w : waveforms) {
+    const PeriodTables& t = legs[w.file->leg];
+    dp_eachswitch(w.out, icut, t00, c.per_sw, c.vmax, t.*w.file->times, t.*w.file->levels);
   }
 }
 
@@ -445,10 +461,11 @@ void run(const Modes& modes) {
   open_lo_hi();
 
   LegTables tables;
+  const std::vector<OpenWaveform> waveforms = open_waveforms();
   // The counter stops at num_cut without being stepped past it, so even the
   // largest num_cut cannot overflow it.
   for (std::int32_t icut = 1; icut <= carrier.num_cut; ++icut) {
-    write_period(icut, carrier, tables);
+    write_period(icut, carrier, tables, waveforms);
     if (icut == carrier.num_cut) break;
   }
 
@@ -549,7 +566,7 @@ void seq_single_hb(const double& wid, PointTable& tl, PointTable& tx, PointTable
   pulse(tl[4], tl[5], tdl2, ydl2);
 }
 
-void dp_eachswitch(const int& unit, const std::int32_t& icut, const double& t00, const double& per_sw,
+void dp_eachswitch(const freefmt::RecordFile& file, const std::int32_t& icut, const double& t00, const double& per_sw,
                    const double& vmax, const PointTable& ta, const PointTable& ya) {
   freefmt::ActiveRoutine scope{"dp_eachswitch", source};
 
@@ -559,7 +576,10 @@ void dp_eachswitch(const int& unit, const std::int32_t& icut, const double& t00,
   // A later period starts where the one before ended, so its first point,
   // already in the file, is left out.
   const std::size_t first = icut == 1 ? 1 : 2;
-  for (std::size_t j = first; j <= 6; ++j) freefmt::write_fixed_e(unit, t00 + tt[j], ya[j] * vmax);
+  // The period's records go to the file in one write.
+  std::array<std::array<double, 2>, 6> records;
+  for (std::size_t j = first; j <= 6; ++j) records[j - first] = {t00 + tt[j], ya[j] * vmax};
+  file.write_fixed_e(std::span<const std::array<double, 2>>(records.data(), 7 - first));
 }
 
 void open_lo_hi() {

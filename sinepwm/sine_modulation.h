@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "freefmt/write.h"
 #include "sinepwm/modes.h"
 
 namespace sinepwm {
@@ -45,9 +46,9 @@ void seq_single_hb(const double& wid, PointTable& tl, PointTable& tx, PointTable
                    PointTable& tdl2, PointTable& tdh1, PointTable& tdh2, PointTable& ydh1, PointTable& ydh2,
                    PointTable& ydl1, PointTable& ydl2);
 
-// Appends one carrier period of one waveform to the open file `unit`: six
+// Appends one carrier period of one waveform to the open file `file`: six
 // records in the first period (icut = 1), points two to six in every other.
-void dp_eachswitch(const int& unit, const std::int32_t& icut, const double& t00, const double& per_sw,
+void dp_eachswitch(const freefmt::RecordFile& file, const std::int32_t& icut, const double& t00, const double& per_sw,
                    const double& vmax, const PointTable& ta, const PointTable& ya);
 
 // Open and close the main waveform files (501 to 504, and 505 and 506 with

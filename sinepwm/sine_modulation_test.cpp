@@ -206,7 +206,7 @@ TEST(DpEachswitch, WritesTheCentrePulseOfAHalfWidthPeriod) {
     const std::filesystem::path path = dir / ("dp_eachswitch_" + std::to_string(p.icut) + ".txt");
     const int unit = 502;
     freefmt::open_file(unit, path.string());
-    dp_eachswitch(unit, p.icut, p.t00, per_sw, vmax, t.tx, t.ya);
+    dp_eachswitch(freefmt::RecordFile(unit), p.icut, p.t00, per_sw, vmax, t.tx, t.ya);
     freefmt::close_file(unit);
     std::ifstream in(path, std::ios::binary);
     const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
