@@ -15,15 +15,29 @@ string(STRIP "${example_table}" example_table)
 list(APPEND bundle_examples ${examples}/${example_table})
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${examples}/input.txt)
 
+# The shipped READMEs, the installed README and the Windows bundle's
+# README.txt (CR LF line ends, as Windows editors expect), are made from one
+# source, dist/README.in: a line starting "linux|" or "windows|" is in that
+# form alone, every other line in both. The build makes both forms, which a
+# test holds against the features the project's README names.
+set(readme_source ${PROJECT_SOURCE_DIR}/dist/README.in)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme_source})
+function(hbt_readme form other line_end target)
+  file(READ ${readme_source} text)
+  string(REPLACE "\r" "" text "\n${text}")
+  string(REGEX REPLACE "\n${other}\\|[^\n]*" "" text "${text}")
+  string(REPLACE "\n${form}|" "\n" text "${text}")
+  string(SUBSTRING "${text}" 1 -1 text)
+  string(REPLACE "\n" "${line_end}" text "${text}")
+  file(WRITE ${target} "${text}")
+endfunction()
+set(linux_readme ${CMAKE_BINARY_DIR}/dist/README)
+set(windows_readme ${CMAKE_BINARY_DIR}/dist/README.txt)
+hbt_readme(linux windows "\n" ${linux_readme})
+hbt_readme(windows linux "\r\n" ${windows_readme})
+
 set(bundle_files ${bundle_examples})
 if(WIN32)
-  set(windows_readme_source ${PROJECT_SOURCE_DIR}/dist/README-windows.txt)
-  set(windows_readme ${CMAKE_BINARY_DIR}/README.txt)
-  file(READ ${windows_readme_source} readme_text)
-  string(REPLACE "\r" "" readme_text "${readme_text}")
-  string(REPLACE "\n" "\r\n" readme_text "${readme_text}")
-  file(WRITE ${windows_readme} "${readme_text}")
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${windows_readme_source})
   list(APPEND bundle_files ${windows_readme})
 endif()
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "freefmt/fields.h"
+#include "freefmt/utf16.h"
 
 namespace freefmt::detail {
 
@@ -23,6 +24,10 @@ struct OpenFile {
   bool console = false;
   bool writable = false;
   bool closed_at_start = false;  // a console stream closed when the run started, now on the null device
+  // Whether the open created the file (none of its name existed), and the
+  // diagnosis the report of its end then gives at its first read.
+  bool created = false;
+  std::string created_diagnosis;
 
   // A file written whole: the new file the records go to, which takes
   // `whole_name` (as given, not made absolute) when it is closed in order.
@@ -37,10 +42,21 @@ struct OpenFile {
   std::size_t in_end = 0;
   bool in_at_end = false;
   bool nothing_read_yet = true;  // for the byte-order mark at the start of a file
+  // A file that begins with a UTF-16 byte-order mark is read as UTF-8: `in`
+  // holds its records converted, in_end_offset counts the file's bytes that
+  // went into them, and `utf16_pending` holds those read but not converted
+  // yet (an odd byte, a high surrogate waiting for its low one).
+  bool utf16 = false;
+  ByteOrder utf16_order = ByteOrder::little;
   std::int64_t records_read = 0;
   std::uint64_t in_end_offset = 0;  // where in the file in[in_end] comes from
   std::size_t in_lines_end = 0;     // [in_pos, in_lines_end) is whole records, LFs included (0: not known)
   std::string long_record_start;    // the first characters of a record passed over in parts
+  std::string utf16_pending;
+  // The last free-format read's value that a comma and a digit follow at
+  // once (empty: none), and its record.
+  std::string decimal_comma_value;
+  std::string decimal_comma_record;
 
   // Writing: records collect in `out` and go to the stream in large blocks
   // (at once for the console, so that a prompt shows before the next read).

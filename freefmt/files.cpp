@@ -244,6 +244,7 @@ bool open_unit(int unit, std::string_view name, Mode mode, Lock lock) {
         std::fclose(created);
         errno = 0;
         stream = std::fopen(path.c_str(), "r+b");
+        file->created = true;
       }
     }
     if (stream == nullptr) {
@@ -352,6 +353,17 @@ bool try_open_whole_file(int unit, std::string_view name) { return open_whole(un
 void check_whole_file_name(int unit, std::string_view name) {
   std::string_view bare = without_blanks(name);
   refuse_non_file(unit, std::string(bare), detail::shown_path(bare));
+}
+
+bool names_a_file(std::string_view name) {
+  const std::string_view bare = without_blanks(name);
+  if (bare.find('\0') != std::string_view::npos) return false;
+  std::error_code refused;
+  return std::filesystem::exists(std::string(bare), refused) && !refused;
+}
+
+void set_created_diagnosis(int unit, std::string_view diagnosis) {
+  detail::file_for(unit).created_diagnosis = diagnosis;
 }
 
 void close_file(int unit) {

@@ -52,6 +52,24 @@ void check_whole_file_name(int unit, std::string_view name);
 // open_file gives.
 bool open_existing(int unit, std::string_view name);
 
+// The diagnosis line of the end-of-file report when the first read of `unit`
+// finds nothing because its open created the file (none of its name
+// existed), in place of "the file of unit N holds no record": what the user
+// may have got wrong.
+void set_created_diagnosis(int unit, std::string_view diagnosis);
+
+// That diagnosis for the programs' own input files, whose examples ship with
+// them (installed in share/halfbridge-tools/examples, beside the programs in
+// the Windows bundle).
+inline constexpr std::string_view created_input_file_diagnosis =
+    "the file did not exist and was created empty: copy the example from share/halfbridge-tools/examples "
+    "(on Windows, from the programs' folder)";
+
+// Whether `name` (without its leading and trailing blanks, as open_file
+// takes it) names something that exists: a file, a folder, a device. Nothing
+// is opened or created.
+bool names_a_file(std::string_view name);
+
 // Writes out what is pending and releases the file number. Closing a number
 // that is not open does nothing.
 void close_file(int unit);

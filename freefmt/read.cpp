@@ -16,9 +16,12 @@
 #include "freefmt/decimal_fast.h"
 #include "freefmt/failure_report.h"
 #include "freefmt/file_table.h"
+#include "freefmt/files.h"
 #include "freefmt/platform.h"
 #include "freefmt/read_ahead.h"
 #include "freefmt/text.h"
+#include "freefmt/utf16.h"
+#include "freefmt/write.h"
 
 namespace freefmt {
 namespace {
@@ -43,16 +46,61 @@ constexpr std::size_t whole_record = std::numeric_limits<std::size_t>::max();
 
 [[noreturn]] void fail_at_end(const OpenFile& file) {
   const std::string unit = "unit " + std::to_string(file.unit);
-  detail::fail_report_for(end_of_file_during_read, file.unit, file.path,
-                          file.records_read == 0
-                              ? "the file of " + unit + " holds no record"
-                              : "end of file after record " + std::to_string(file.records_read) + " of " + unit);
+  std::string diagnosis = "end of file after record " + std::to_string(file.records_read) + " of " + unit;
+  if (file.records_read == 0) {
+    diagnosis = file.created && !file.created_diagnosis.empty() ? file.created_diagnosis
+                                                                : "the file of " + unit + " holds no record";
+  }
+  detail::fail_report_for(end_of_file_during_read, file.unit, file.path, diagnosis);
 }
 
 [[noreturn]] void fail_too_long(const OpenFile& file) {
   detail::fail_report_for(syntax_error, file.unit, file.path,
                           "record " + std::to_string(file.records_read + 1) + " of unit " + std::to_string(file.unit) +
                               " is longer than " + std::to_string(max_record_length) + " characters");
+}
+
+// Converts the pending bytes of a UTF-16 file into UTF-8 behind the unread
+// part of the block (which grows when they need more room), keeping back
+// those that wait for more; `last` at the end of the file. Returns whether
+// the block has new bytes.
+bool add_utf16(OpenFile& file, bool last) {
+  thread_local std::string utf8;
+  utf8.clear();
+  const std::size_t used = append_utf16_as_utf8(file.utf16_pending, file.utf16_order, last, utf8);
+  file.utf16_pending.erase(0, used);
+  file.in_end_offset += used;
+  if (file.in.size() - file.in_end < utf8.size()) file.in.resize(file.in_end + utf8.size());
+  std::copy(utf8.begin(), utf8.end(), file.in.begin() + static_cast<std::ptrdiff_t>(file.in_end));
+  file.in_end += utf8.size();
+  return !utf8.empty();
+}
+
+// Reads a UTF-16 file until the block has new bytes; false at the end of the
+// file or at a refused read. Two bytes of it become at most three of UTF-8:
+// two thirds of the block's room are read at a time.
+bool refill_utf16(OpenFile& file) {
+  const std::size_t wanted = std::max<std::size_t>((file.in.size() - file.in_end) / 3 * 2, 4);
+  for (;;) {
+    const std::size_t had = file.utf16_pending.size();
+    file.utf16_pending.resize(had + wanted);
+    const std::size_t got = std::fread(file.utf16_pending.data() + had, 1, wanted, file.stream);
+    file.utf16_pending.resize(had + got);
+    if (add_utf16(file, got == 0)) return true;
+    if (got == 0) return false;
+  }
+}
+
+// Takes the bytes of the first block read as UTF-16 when they begin with its
+// byte-order mark, which is not part of the first record.
+bool starts_utf16(OpenFile& file) {
+  const std::string_view first(file.in.data(), file.in_end);
+  if (!utf16_byte_order_mark(first, file.utf16_order)) return false;
+  file.utf16 = true;
+  file.utf16_pending.assign(first.substr(2));
+  file.in_end = 0;
+  file.in_end_offset = 2;
+  return true;
 }
 
 // Reads more of the file behind the unread part of the block, growing the
@@ -84,6 +132,8 @@ void refill(OpenFile& file) {
       if (c == '\n') return;
     }
     if (c != EOF) return;
+  } else if (file.utf16) {
+    if (refill_utf16(file)) return;
   } else {
     std::size_t got = std::fread(file.in.data() + file.in_end, 1, file.in.size() - file.in_end, file.stream);
     file.in_end += got;
@@ -93,6 +143,10 @@ void refill(OpenFile& file) {
       // Editors on Windows often start UTF-8 text with a byte-order mark; it
       // is not part of the first record.
       if (file.in_end >= 3 && std::memcmp(file.in.data(), "\xEF\xBB\xBF", 3) == 0) file.in_pos = 3;
+      if (starts_utf16(file)) {
+        if (refill_utf16(file)) return;
+        got = 0;
+      }
     }
     if (got > 0) return;
   }
@@ -587,6 +641,18 @@ bool read_held_row(OpenFile& file, std::span<double> values, std::string_view ma
   return true;
 }
 
+// Keeps the last value of a read_free, [value, value_end) in `record`, when a
+// comma and a digit follow it at once: the read ends there, and the digits
+// after the comma, most likely the value's decimals, are never read.
+void note_decimal_comma(OpenFile& file, std::string_view record, const char* value, const char* value_end) {
+  const char* const end = record.data() + record.size();
+  if (end - value_end < 2 || *value_end != ',' || !is_digit(value_end[1])) return;
+  std::string_view whole = record;
+  while (!whole.empty() && (whole.back() == ' ' || whole.back() == '\r')) whole.remove_suffix(1);
+  file.decimal_comma_value.assign(value, value_end);
+  file.decimal_comma_record.assign(whole);
+}
+
 // The free-format read of any row, record by record from the row's start;
 // `rules` and `marker` only for read_row.
 template <class Item>
@@ -618,6 +684,7 @@ ReadStatus read_general_row(OpenFile& file, std::span<Item> items, AtEnd at_end,
           (is_digit(number_end[-1]) || number_end[-1] == '.')) {
         store(items[next], x);
         ++next;
+        if (rules == nullptr && next == items.size()) note_decimal_comma(file, record, p, number_end);
         p = number_end;
         after_value = true;
         continue;
@@ -634,6 +701,7 @@ ReadStatus read_general_row(OpenFile& file, std::span<Item> items, AtEnd at_end,
       const char* value_end = p;
       while (value_end < end && !ends_value(*value_end)) ++value_end;
       std::string_view value(p, static_cast<std::size_t>(value_end - p));
+      const char* const value_begin = p;
       p = value_end;
       std::size_t repeat = 1;
       std::string_view repeated;
@@ -643,6 +711,7 @@ ReadStatus read_general_row(OpenFile& file, std::span<Item> items, AtEnd at_end,
       } else {
         assign(file, items, next, 1, value, rules);
         ++next;
+        if (rules == nullptr && next == items.size()) note_decimal_comma(file, record, value_begin, value_end);
       }
     }
   }
@@ -655,6 +724,7 @@ template <class Item>
 ReadStatus read_values(OpenFile& file, std::span<Item> items, AtEnd at_end, const RowRules* rules,
                        std::string* marker) {
   Reading reading(file);
+  if (rules == nullptr) file.decimal_comma_value.clear();
   if (!items.empty() && read_plain_row(file, items, rules != nullptr ? rules->marker : std::string_view())) {
     return ReadStatus::ok;
   }
@@ -674,6 +744,13 @@ namespace detail {
 
 std::string_view buffered_bytes(OpenFile& file, std::uint64_t offset) {
   if (file.in_end == 0 && !file.in_at_end) refill(file);
+  if (file.utf16) {
+    // The block of a UTF-16 file holds its text converted, not its bytes: a
+    // look at the file's first bytes, before any record is taken, sees its
+    // text.
+    if (offset != 0 || file.records_read != 0) return {};
+    return {file.in.data() + file.in_pos, file.in_end - file.in_pos};
+  }
   const std::uint64_t block_start = file.in_end_offset - file.in_end;
   if (offset < block_start || offset - block_start >= file.in_end) return {};
   const auto at = static_cast<std::size_t>(offset - block_start);
@@ -740,8 +817,27 @@ ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, s
   return status;
 }
 
+std::optional<DecimalComma> decimal_comma(int unit) {
+  const OpenFile& file = detail::file_for(unit);
+  if (file.decimal_comma_value.empty()) return std::nullopt;
+  return DecimalComma{file.decimal_comma_value, file.decimal_comma_record};
+}
+
+void note_decimal_comma(int unit, std::string_view name) {
+  const std::optional<DecimalComma> comma = decimal_comma(unit);
+  if (!comma) return;
+  write_text_line(console_output, " Note: " + std::string(name) + " reads \"" + comma->value + "\" from \"" +
+                                      comma->record + "\": a comma ends a value; write the decimal point as .");
+}
+
 ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_end) {
   return read_free(unit, std::span<const ReadItem>(items.begin(), items.size()), at_end);
+}
+
+std::optional<ByteOrder> utf16_byte_order(int unit) {
+  const OpenFile& file = detail::file_for(unit);
+  if (!file.utf16) return std::nullopt;
+  return file.utf16_order;
 }
 
 bool can_reread(int unit) {
@@ -752,7 +848,8 @@ bool can_reread(int unit) {
 
 RecordMark mark_record(int unit) {
   const OpenFile& file = detail::file_for(unit);
-  return {file.in_end_offset - (file.in_end - file.in_pos), file.records_read};
+  const std::string_view unread(file.in.data() + file.in_pos, file.in_end - file.in_pos);
+  return {file.in_end_offset - (file.utf16 ? utf16_size_of(unread) : unread.size()), file.records_read};
 }
 
 void return_to_mark(int unit, const RecordMark& mark) {
@@ -769,6 +866,7 @@ void return_to_mark(int unit, const RecordMark& mark) {
   file.in_end_offset = mark.offset;
   file.in_at_end = false;
   file.nothing_read_yet = false;
+  file.utf16_pending.clear();
   file.records_read = mark.records_read;
 }
 

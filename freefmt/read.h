@@ -6,10 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "freefmt/utf16.h"
 
 namespace freefmt {
 
@@ -42,6 +45,22 @@ ReadStatus skip_line(int unit, AtEnd at_end = AtEnd::report);
 // ignored. Null values and a slash leave their items unchanged.
 ReadStatus read_free(int unit, std::initializer_list<ReadItem> items, AtEnd at_end = AtEnd::report);
 ReadStatus read_free(int unit, std::span<const ReadItem> items, AtEnd at_end = AtEnd::report);
+
+// The last value of a read that a comma and a digit follow at once, as in
+// "0,15e-3": most likely written with a decimal comma, and read as the text
+// before it.
+struct DecimalComma {
+  std::string value;   // the value's text, before the comma
+  std::string record;  // its record, without blanks and CRs at its end
+};
+
+// That value of the last read_free of `unit`, if it had one.
+std::optional<DecimalComma> decimal_comma(int unit);
+
+// When the last read_free of `unit` had such a value, says so on the console
+// in one record, naming the value `name`:
+//  Note: t1 reads "0" from "0,15e-3": a comma ends a value; write the decimal point as .
+void note_decimal_comma(int unit, std::string_view name);
 
 // How the rows of a simulation table are read, beyond the free-format rules.
 struct RowRules {
@@ -99,6 +118,10 @@ struct HeldValue {
 // null value or a slash keeps: pass the same one for every row.
 ReadStatus read_row(int unit, std::span<double> values, const RowRules& rules, std::string& marker,
                     std::size_t held_column, HeldValue& held);
+
+// The byte order of `unit`'s file when its records are read as UTF-16 (the
+// file began with a byte-order mark, seen at its first read), or none.
+std::optional<ByteOrder> utf16_byte_order(int unit);
 
 // A record of a regular file to come back to: where it starts and how many
 // records were read before it.

@@ -12,6 +12,7 @@
 #include "freefmt/exit_hook.h"
 #include "freefmt/files.h"
 #include "freefmt/test_files.h"
+#include "freefmt/utf16.h"
 
 namespace {
 
@@ -170,6 +171,14 @@ TEST_F(ReadTest, ByteOrderMarkOnlyAtTheStart) {
       "1.5\n\xEF\xBB\xBF\n");
   EXPECT_EQ(reals(1), std::vector<double>{1.5});
   EXPECT_EQ(text(3), "\xEF\xBB\xBF");
+  freefmt::close_file(unit);
+  // A UTF-16 mark counts only as the file's first bytes.
+  open(
+      "\xEF\xBB\xBF\xFF\xFE"
+      "1\n");
+  EXPECT_EQ(text(3),
+            "\xFF\xFE"
+            "1");
 }
 
 TEST_F(ReadTest, ARowStopsAtAMarkerRecordAndTakesIt) {
@@ -205,6 +214,80 @@ TEST_F(ReadTest, AMarkedRecordIsReadAgainAfterTheBlockHasMovedOn) {
   EXPECT_EQ(freefmt::mark_record(unit).records_read, 2);
   EXPECT_EQ(reals(2), (std::vector<double>{1, 2}));
   EXPECT_EQ(reals(2), (std::vector<double>{2, 4}));
+}
+
+TEST_F(ReadTest, ADecimalCommaAfterTheLastValueOfAReadIsKept) {
+  struct Case {
+    std::string record;
+    std::size_t count;
+    std::optional<freefmt::DecimalComma> comma;
+  } cases[] = {
+      {"0,15e-3    $t1 start  \r\n", 1, freefmt::DecimalComma{"0", "0,15e-3    $t1 start"}},
+      {"6,5\r\r\n", 1, freefmt::DecimalComma{"6", "6,5"}},
+      {"1.5d0,5\n", 1, freefmt::DecimalComma{"1.5d0", "1.5d0,5"}},
+      {"1,2\n", 2, std::nullopt},  // a separator between two values
+      {"1, 2\n", 1, std::nullopt},
+      {"1,\n", 1, std::nullopt},
+      {",5\n", 1, std::nullopt},  // a null value, then the value
+      {"1,x\n", 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    open(c.record);
+    reals(static_cast<int>(c.count));
+    const std::optional<freefmt::DecimalComma> comma = freefmt::decimal_comma(unit);
+    ASSERT_EQ(comma.has_value(), c.comma.has_value()) << c.record;
+    if (comma) {
+      EXPECT_EQ(comma->value, c.comma->value) << c.record;
+      EXPECT_EQ(comma->record, c.comma->record) << c.record;
+    }
+    freefmt::close_file(unit);
+  }
+}
+
+// `text` in UTF-16 with its byte-order mark (ASCII and two-byte letters only).
+std::string utf16(std::string_view text, freefmt::ByteOrder order) {
+  std::string bytes = order == freefmt::ByteOrder::little ? "\xFF\xFE" : "\xFE\xFF";
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    unsigned code = c;
+    if (c >= 0xC0) code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3Fu);
+    const char low = static_cast<char>(code & 0xFF);
+    const char high = static_cast<char>(code >> 8);
+    bytes += order == freefmt::ByteOrder::little ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
+
+TEST_F(ReadTest, Utf16FilesReadAsTheirUtf8Form) {
+  for (freefmt::ByteOrder order : {freefmt::ByteOrder::little, freefmt::ByteOrder::big}) {
+    open(utf16("table 50\xC2\xB5.txt\r\n1.5e-4  remark\n\n, 2*3 /\r\nlast", order));
+    EXPECT_EQ(text(16), "table 50\xC2\xB5.txt  ");
+    EXPECT_EQ(reals(1), std::vector<double>{1.5e-4});
+    EXPECT_EQ(reals(4), (std::vector<double>{untouched, 3, 3, untouched}));
+    EXPECT_EQ(text(4), "last");
+    EXPECT_EQ(freefmt::skip_line(unit, AtEnd::branch), ReadStatus::end_of_file);
+  }
+}
+
+TEST_F(ReadTest, AMarkedRecordOfAUtf16FileIsReadAgain) {
+  // Far beyond the first block, with letters of two and four UTF-8 bytes
+  // before the mark and after it.
+  std::string text8 = "V(\xC2\xB5)\n";
+  std::string content = utf16(text8, freefmt::ByteOrder::little);
+  content += std::string("=\xD8\x00\xDE\n\0", 6);  // a surrogate pair, then LF
+  std::string rows;
+  for (int k = 0; k < 60000; ++k) rows += std::to_string(k) + " \xC2\xB5\n";
+  content += utf16(rows, freefmt::ByteOrder::little).substr(2);
+  open(content);
+  EXPECT_EQ(text(6), "V(\xC2\xB5) ");
+  EXPECT_EQ(text(4), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(reals(1), std::vector<double>{0});
+  const freefmt::RecordMark mark = freefmt::mark_record(unit);
+  for (int k = 1; k < 59999; ++k) reals(1);
+  EXPECT_EQ(reals(1), std::vector<double>{59999});
+  freefmt::return_to_mark(unit, mark);
+  EXPECT_EQ(reals(1), std::vector<double>{1});
+  EXPECT_EQ(text(7), "2 \xC2\xB5   ");
 }
 
 // A run ended by a failure report, caught by the exit hook.

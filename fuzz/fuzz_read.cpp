@@ -19,6 +19,7 @@
 
 #include "freefmt/files.h"
 #include "freefmt/read.h"
+#include "freefmt/utf16.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -32,10 +33,18 @@ constexpr int unit = 192;
 constexpr std::size_t max_ops = 8;
 
 // The records the bytes hold: a byte-order mark at the very start is not
-// part of them, each ends at LF, one CR before the LF is dropped, and a last
-// line without LF is a record too.
-std::vector<std::string_view> records_of(std::string_view bytes) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+// part of them (after a UTF-16 one they are the UTF-8 form of the rest, kept
+// in `converted`; one after a UTF-8 mark is text), each ends at LF, one CR
+// before the LF is dropped, and a last line without LF is a record too.
+std::vector<std::string_view> records_of(std::string_view bytes, std::string& converted) {
+  freefmt::ByteOrder order{};
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    bytes.remove_prefix(3);
+  } else if (freefmt::utf16_byte_order_mark(bytes, order)) {
+    converted.clear();
+    freefmt::append_utf16_as_utf8(bytes.substr(2), order, true, converted);
+    bytes = converted;
+  }
   std::vector<std::string_view> out;
   while (!bytes.empty()) {
     std::size_t lf = bytes.find('\n');
@@ -61,7 +70,8 @@ std::string printable(std::string_view s) {
 }
 
 void text_mode(std::span<const std::uint8_t> ops, std::string_view bytes) {
-  const auto expected = records_of(bytes);
+  std::string converted;
+  const auto expected = records_of(bytes, converted);
   std::size_t next = 0;
   for (std::uint8_t op : ops) {
     const AtEnd at_end = (op & 0x80) ? AtEnd::branch : AtEnd::report;
@@ -192,7 +202,8 @@ void first_value_mode(std::string_view bytes) {
   int want_status = -2;
   double want = sentinel;
   bool checked = true;
-  for (std::string_view record : records_of(bytes)) {
+  std::string converted;
+  for (std::string_view record : records_of(bytes, converted)) {
     std::size_t i = record.find_first_not_of(" \t");
     if (i == std::string_view::npos) continue;
     want_status = -1;

@@ -15,6 +15,7 @@
 #include "freefmt/text.h"
 #include "freefmt/write.h"
 #include "hbloss/console_line.h"
+#include "hbloss/data_file_name.h"
 #include "hbloss/labels.h"
 #include "hbloss/periods_csv.h"
 #include "hbloss/raw_source.h"
@@ -29,23 +30,24 @@ using namespace std::string_view_literals;
 using freefmt::console_input;
 using freefmt::console_output;
 
-std::string_view whole(const Text68& text) { return {text.data(), text.size()}; }
-
 // Blank in its first 168 characters, the width of the labels line today.
 bool all_blank(std::string_view line) {
   return std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(std::min(line.size(), Text168{}.size())),
                      [](char c) { return c == ' '; });
 }
 
-// Line 1 of input.txt is the data file name, line 2 the start time t1; the
-// first later line that is neither a remark ("#") nor blank is the labels
-// line, and nothing after it is read. It is read whole: with trace names it
-// counts whole, without them only its first 168 characters count.
-void read_control_file(Text68& data_file, double& t1, TraceNames& names, Columns& columns, bool& labels_line_found) {
+// Line 1 of input.txt names the data file, line 2 holds the start time t1;
+// the first later line that is neither a remark ("#") nor blank is the
+// labels line, and nothing after it is read. It is read whole: with trace
+// names it counts whole, without them only its first 168 characters count.
+void read_control_file(std::string& name_line, double& t1, TraceNames& names, Columns& columns,
+                       bool& labels_line_found) {
   freefmt::ActiveRoutine scope{"read_control_file", "llcloop"};
   freefmt::open_file(control_unit, "input.txt");
-  freefmt::read_text_line(control_unit, data_file);
+  freefmt::set_created_diagnosis(control_unit, freefmt::created_input_file_diagnosis);
+  freefmt::read_record(control_unit, name_line);
   freefmt::read_free(control_unit, {&t1});
+  freefmt::note_decimal_comma(control_unit, "t1");
 
   std::string line;
   labels_line_found = false;
@@ -222,7 +224,7 @@ std::size_t store_from_source(RunSource& source, const double& t1, StreamedAvera
 }
 
 template <class Points>
-void read_run(RunSource& source, const double& t1, Points& points, std::int64_t& lines,
+void read_run(RunSource& source, const double& t1, Points& points, std::int64_t& lines, double& last_time,
               const std::optional<double>& end = std::nullopt) {
   lines = 0;
   std::array<SignalLine, lines_per_batch> batch;
@@ -239,7 +241,10 @@ void read_run(RunSource& source, const double& t1, Points& points, std::int64_t&
     store_batch(std::span<const SignalLine>(batch.data(), count), var0, t1, points);
     lines += static_cast<std::int64_t>(count);
     if (count > 0) var0 = batch[count - 1];
-    if (count < batch.size()) return;
+    if (count < batch.size()) {
+      if (lines > 0) last_time = var0[0];
+      return;
+    }
   }
 }
 
@@ -338,34 +343,34 @@ std::string points_kept() {
 
 }  // namespace
 
-void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines) {
+void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines, double& last_time) {
   freefmt::ActiveRoutine scope{"read_table", "llcloop"};
   points_being_kept = &points;
   freefmt::set_memory_diagnosis(points_kept);
   reserve_points(points);
-  read_run(source, t1, points, lines);
+  read_run(source, t1, points, lines, last_time);
   points_being_kept = nullptr;
 }
 
-void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines) {
+void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines, double& last_time) {
   freefmt::ActiveRoutine scope{"read_table", "llcloop"};
-  read_run(source, t1, points, lines);
+  read_run(source, t1, points, lines, last_time);
 }
 
 void read_table(RunSource& source, const double& t1, const std::optional<double>& end, PointTables& points,
-                std::int64_t& lines) {
+                std::int64_t& lines, double& last_time) {
   freefmt::ActiveRoutine scope{"read_table", "llcloop"};
   points_being_kept = &points;
   freefmt::set_memory_diagnosis(points_kept);
   reserve_points(points);
-  read_run(source, t1, points, lines, end);
+  read_run(source, t1, points, lines, last_time, end);
   points_being_kept = nullptr;
 }
 
 void read_table(RunSource& source, const double& t1, const std::optional<double>& end, WindowSums& points,
-                std::int64_t& lines) {
+                std::int64_t& lines, double& last_time) {
   freefmt::ActiveRoutine scope{"read_table", "llcloop"};
-  read_run(source, t1, points, lines, end);
+  read_run(source, t1, points, lines, last_time, end);
 }
 
 Results average_power(const PointTables& points, const double& t1) {
@@ -398,9 +403,23 @@ namespace {
 struct RunAverage {
   std::int64_t lines = 0;          // data lines of the run
   std::size_t points = 0;          // stored from t1 on
+  double last_time = 0.0;          // of its last data line, when it has one
   std::optional<Results> results;  // with two points or more
   double last_bus_voltage = 0.0;
 };
+
+std::string field_of(const double& x) {
+  const auto field = freefmt::real_field(x);
+  return {field.data(), field.size()};
+}
+
+// A table without steps whose data lines all lie before t1 (milliseconds
+// typed as seconds, say): said before the lines of `locate` end the run.
+void say_start_after_last_time(const RunAverage& run, const double& t1) {
+  if (run.lines == 0 || !(t1 > run.last_time)) return;
+  console_line("No report: the start time" + field_of(t1) + " s is after the last time" + field_of(run.last_time) +
+               " s of the table");
+}
 
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
@@ -410,8 +429,9 @@ bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == s
 RunAverage average_stored(RunSource& source, const double& t1) {
   RunAverage run;
   PointTables points;
-  read_table(source, t1, points, run.lines);
+  read_table(source, t1, points, run.lines, run.last_time);
   run.points = points.size();
+  if (points.size() < 2 && !source.stepped()) say_start_after_last_time(run, t1);
   if (points.size() >= 2 || !source.stepped()) {
     run.results = average_power(points, t1);
     run.last_bus_voltage = points.vdhi[points.size() - 1];
@@ -426,17 +446,20 @@ RunAverage average_stored(RunSource& source, const double& t1) {
 RunAverage average_streamed(RunSource& source, const double& t1, const double& guess) {
   RunAverage run;
   StreamedAverage sums(t1, guess);
-  read_table(source, t1, sums, run.lines);
+  read_table(source, t1, sums, run.lines, run.last_time);
   if (sums.size() >= 2 && !same_bits(sums.last_bus_voltage(), guess)) {
     source.replay_run();
     StreamedAverage again(t1, sums.last_bus_voltage());
-    read_table(source, t1, again, run.lines);
+    read_table(source, t1, again, run.lines, run.last_time);
     sums = again;
   }
   run.points = sums.size();
   if (sums.size() >= 2) {
     run.results = sums.results();
     run.last_bus_voltage = sums.last_bus_voltage();
+  } else if (!source.stepped()) {
+    // Said before the lines of `locate`, which the loop over the runs prints.
+    say_start_after_last_time(run, t1);
   }
   return run;
 }
@@ -508,20 +531,21 @@ MeasuredRun measure_run(RunSource& source, const double& t1, const Measurements&
     if (const std::optional<double> bus = source.run_bus_voltage(); bus && !m.end) guess.vhi = *bus;
   }
   MeasuredRun run;
+  double last_time = 0.0;
   WindowGuess assumed = guess;
   std::optional<WindowSums> sums;
   if (source.can_replay()) {
     sums.emplace(plan_of(t1, m, assumed));
-    read_table(source, t1, m.end, *sums, run.lines);
+    read_table(source, t1, m.end, *sums, run.lines, last_time);
     for (int pass = 1; pass < passes_at_most && sums->size() >= 2 && !holds(assumed, proven(*sums), m); ++pass) {
       assumed = proven(*sums);
       source.replay_run();
       sums.emplace(plan_of(t1, m, assumed));
-      read_table(source, t1, m.end, *sums, run.lines);
+      read_table(source, t1, m.end, *sums, run.lines, last_time);
     }
   } else {
     PointTables points;
-    read_table(source, t1, m.end, points, run.lines);
+    read_table(source, t1, m.end, points, run.lines, last_time);
     if (points.size() > 0) assumed = {points.vdhi[points.size() - 1], points.tim[points.size() - 1]};
     sums = pass_over_points(points, t1, m, assumed);
     for (int pass = 1; pass < passes_at_most && sums->size() >= 2 && !holds(assumed, proven(*sums), m); ++pass) {
@@ -531,7 +555,15 @@ MeasuredRun measure_run(RunSource& source, const double& t1, const Measurements&
   }
 
   run.points = sums->size();
-  if (run.points < 2) return run;
+  if (run.points < 2) {
+    if (!source.stepped()) {
+      RunAverage read;
+      read.lines = run.lines;
+      read.last_time = last_time;
+      say_start_after_last_time(read, t1);
+    }
+    return run;
+  }
   guess = proven(*sums);
   if (sums->starts_before_first()) {
     run.starts_before_first = true;
@@ -719,12 +751,12 @@ void llcloop(const Measurements& asked) {
     freefmt::plain_stop();
   }
 
-  Text68 data_file;
+  std::string name_line;
   double t1 = 0.0;
   TraceNames names;
   Columns columns;
   bool labels_line_found = false;
-  read_control_file(data_file, t1, names, columns, labels_line_found);
+  read_control_file(name_line, t1, names, columns, labels_line_found);
   // Before the data file is opened: a missing label or one beyond the seven
   // values read would otherwise read as 0 at every point.
   if (names.any_named) {
@@ -740,15 +772,17 @@ void llcloop(const Measurements& asked) {
 
   // The simulator's raw file is read as it stands; anything else is a text
   // export.
-  const std::string_view data_file_name = freefmt::without_blanks(whole(data_file));
-  freefmt::open_file(data_unit, whole(data_file));
+  const std::string table_name = data_file_name(name_line);
+  freefmt::open_file(data_unit, table_name);
+  freefmt::set_created_diagnosis(data_unit,
+                                 "the file did not exist and was created empty: check the name on line 1 of input.txt");
   bool every_run_reported = true;
   if (RawRuns::starts_raw(data_unit)) {
-    RawSource raw(std::string(data_file_name), names, columns);
-    every_run_reported = report_runs(raw, t1, data_file_name, asked);
+    RawSource raw(table_name, names, columns);
+    every_run_reported = report_runs(raw, t1, table_name, asked);
   } else {
     TextTable table(names, columns);
-    every_run_reported = report_runs(table, t1, data_file_name, asked);
+    every_run_reported = report_runs(table, t1, table_name, asked);
   }
 
   freefmt::write_free(console_output, {"  Please enter again to close the program"sv});

@@ -43,16 +43,16 @@ void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, 
 void take_line(const SignalLine& var, const SignalLine& var0, const double& t1, StreamedAverage& points);
 
 // Reads the current run of the table to its end: stores its points from t1
-// on, starting afresh (no points, a previous line of zeros), and counts its
-// data lines.
-void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines);
-void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines);
+// on, starting afresh (no points, a previous line of zeros), counts its data
+// lines and gives the time of the last of them (unchanged without one).
+void read_table(RunSource& source, const double& t1, PointTables& points, std::int64_t& lines, double& last_time);
+void read_table(RunSource& source, const double& t1, StreamedAverage& points, std::int64_t& lines, double& last_time);
 // The same with an end time: the bus voltages of the lines around it, which
 // the bus voltage at the end time is made of, are read in full.
 void read_table(RunSource& source, const double& t1, const std::optional<double>& end, PointTables& points,
-                std::int64_t& lines);
+                std::int64_t& lines, double& last_time);
 void read_table(RunSource& source, const double& t1, const std::optional<double>& end, WindowSums& points,
-                std::int64_t& lines);
+                std::int64_t& lines, double& last_time);
 
 // Averages the powers over the window from t1 to the last stored point. With
 // fewer than two points the run ends in `locate`.

@@ -384,13 +384,15 @@ void RawRuns::note_time(double t) {
   if (t < 0.0) note_due_ = true;
 }
 
-void RawRuns::before_block() {
-  if (stopped_ && !stopped_printed_) {
-    stopped_printed_ = true;
-    console_line("Note: " + shown_name_ + " holds " + std::to_string(stopped_->bytes) + " bytes after its " +
-                 std::to_string(stopped_->points) +
-                 " points (a run stopped before the simulator finished the file); they are not read");
-  }
+void RawRuns::note_stopped_run() {
+  if (!stopped_ || stopped_printed_) return;
+  stopped_printed_ = true;
+  console_line("Note: " + shown_name_ + " holds " + std::to_string(stopped_->bytes) + " bytes after its " +
+               std::to_string(stopped_->points) +
+               " points (a run stopped before the simulator finished the file); they are not read");
+}
+
+void RawRuns::note_compression() {
   if (!note_due_ || note_printed_) return;
   note_printed_ = true;
   console_line("Note: " + shown_name_ +

@@ -80,9 +80,11 @@ class RawRuns {
   // The last row of the current run, read without moving through the run.
   SignalLine last_row();
 
-  // Prints the notes that are due, each once, before the first block: of
-  // bytes a stopped run left after the counted points, then of compression.
-  void before_block();
+  // Print the notes that are due, each once, before a block: of bytes a
+  // stopped run left after the counted points, and of compression (due once
+  // a time below zero has been read, or from the header).
+  void note_stopped_run();
+  void note_compression();
 
  private:
   struct Run {

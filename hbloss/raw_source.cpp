@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "freefmt/files.h"
@@ -47,6 +48,33 @@ RowSources sources_by_position(const std::vector<std::string>& variables, const 
   return sources;
 }
 
+// Positional labels on a file of more than six traces take its first ones,
+// which are seldom the six the user means.
+std::optional<std::string> position_note(const std::vector<std::string>& variables, const RowSources& sources) {
+  if (variables.size() <= 1 + signal_count) return std::nullopt;
+  std::string note = "Note: the labels take the traces by position:";
+  for (std::size_t s = 0; s < signal_count; ++s) {
+    note += ' ';
+    note += signal_labels[s];
+    note += '=';
+    note += variables[sources[1 + s].column];
+  }
+  note += "; name them in input.txt to choose others";
+  return note;
+}
+
+// A stepped LTspice file whose log does not give one step line per run.
+std::optional<std::string> log_note(std::string_view shown_name, std::size_t runs) {
+  const std::string log = log_name_for(shown_name);
+  const std::size_t folder_end = log.find_last_of("/\\");
+  std::string note = "Note: no ";
+  note += log.substr(folder_end == std::string::npos ? 0 : folder_end + 1);
+  note += " with " + std::to_string(runs) + " .step lines beside ";
+  note += shown_name;
+  note += ": the runs are numbered only";
+  return note;
+}
+
 }  // namespace
 
 RawSource::RawSource(std::string shown_name, const TraceNames& names, const Columns& columns)
@@ -54,10 +82,28 @@ RawSource::RawSource(std::string shown_name, const TraceNames& names, const Colu
   freefmt::ActiveRoutine scope{"RawSource", "raw_source"};
   for (std::size_t plot = 0; plot < raw_.plot_count(); ++plot) {
     const std::vector<std::string>& variables = raw_.plot_names(plot);
-    raw_.set_sources(plot, names.any_named ? row_sources_by_name(variables, names, shown_name_)
-                                           : sources_by_position(variables, columns, shown_name_));
+    const RowSources sources = names.any_named ? row_sources_by_name(variables, names, shown_name_)
+                                               : sources_by_position(variables, columns, shown_name_);
+    raw_.set_sources(plot, sources);
+    if (!names.any_named && !position_note_) position_note_ = position_note(variables, sources);
   }
   if (raw_.stepped()) log_steps_ = read_step_lines(log_name_for(shown_name_));
+  // An ngspice file of several plots never has a log: only a stepped
+  // LTspice plot takes its step values from one.
+  if (raw_.stepped() && raw_.plot_count() == 1 && log_steps_.size() != raw_.run_count()) {
+    log_note_ = log_note(shown_name_, raw_.run_count());
+  }
+}
+
+void RawSource::before_block() {
+  raw_.note_stopped_run();
+  if (!notes_printed_) {
+    notes_printed_ = true;
+    for (const std::optional<std::string>& note : {position_note_, log_note_}) {
+      if (note) console_line(*note);
+    }
+  }
+  raw_.note_compression();
 }
 
 bool RawSource::next_run(std::optional<StepLine>& step) {
@@ -93,8 +139,8 @@ std::size_t RawSource::next_lines(std::span<SignalLine> lines) {
   const std::size_t count = in_run_ ? raw_.next_rows(lines) : 0;
   if (count == lines.size()) return count;
   in_run_ = false;
-  // The first block follows: the compression note goes before it.
-  raw_.before_block();
+  // The run's block follows: the notes that are due go before it.
+  before_block();
   return count;
 }
 

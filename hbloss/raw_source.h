@@ -42,6 +42,14 @@ class RawSource final : public RunSource {
   bool started_ = false;
   bool in_run_ = false;
   std::size_t runs_begun_ = 0;
+  // What the console says before the first block, after the stopped-run
+  // note and before the compression note.
+  std::optional<std::string> position_note_;
+  std::optional<std::string> log_note_;
+  bool notes_printed_ = false;
+
+  // The notes that are due, each once, before a block.
+  void before_block();
 };
 
 }  // namespace hbloss

@@ -3,26 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "freefmt/utf16.h"
+
 namespace hbloss {
 namespace {
-
-void append_code_point(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // Bytes 0x80 to 0x9F of Windows-1252; the rest of the code page is Latin-1.
 constexpr std::array<char16_t, 32> cp1252_high{0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -33,23 +17,7 @@ constexpr std::array<char16_t, 32> cp1252_high{0x20AC, 0x0081, 0x201A, 0x0192, 0
 }  // namespace
 
 void append_utf16le_as_utf8(std::string_view utf16le, std::string& out) {
-  auto unit = [&](std::size_t i) {
-    return static_cast<char16_t>(static_cast<unsigned char>(utf16le[i]) |
-                                 (static_cast<unsigned char>(utf16le[i + 1]) << 8));
-  };
-  const std::size_t units = utf16le.size() / 2;
-  for (std::size_t k = 0; k < units; ++k) {
-    const char16_t u = unit(2 * k);
-    if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
-      const char16_t low = unit(2 * (k + 1));
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_code_point(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (low - 0xDC00), out);
-        ++k;
-        continue;
-      }
-    }
-    append_code_point((u >= 0xD800 && u <= 0xDFFF) ? char32_t{0xFFFD} : char32_t{u}, out);
-  }
+  freefmt::append_utf16_as_utf8(utf16le, freefmt::ByteOrder::little, true, out);
 }
 
 bool is_utf8(std::string_view bytes) {
@@ -92,9 +60,9 @@ void append_cp1252_as_utf8(std::string_view cp1252, std::string& out) {
     if (b < 0x80) {
       out += ch;
     } else if (b < 0xA0) {
-      append_code_point(cp1252_high[b - 0x80u], out);
+      freefmt::append_code_point(cp1252_high[b - 0x80u], out);
     } else {
-      append_code_point(b, out);
+      freefmt::append_code_point(b, out);
     }
   }
 }

@@ -2,13 +2,17 @@
 
 #include <charconv>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "freefmt/blocks.h"
 #include "freefmt/files.h"
+#include "freefmt/read.h"
 #include "freefmt/run_end.h"
 #include "freefmt/text.h"
+#include "freefmt/utf16.h"
 #include "hbloss/console_line.h"
 #include "hbloss/file_units.h"
 
@@ -193,8 +197,16 @@ std::optional<std::string> TextTable::last_line() {
   // Enough for the last line of any table the simulator writes.
   std::string tail(std::size_t{1} << 16, '\0');
   const std::uint64_t size = freefmt::file_size(data_unit);
-  const std::uint64_t from = size > tail.size() ? size - tail.size() : 0;
+  std::uint64_t from = size > tail.size() ? size - tail.size() : 0;
+  // A table in UTF-16 (its code units begin at even bytes) is read as UTF-8.
+  const std::optional<freefmt::ByteOrder> utf16 = freefmt::utf16_byte_order(data_unit);
+  if (utf16) from -= from % 2;
   tail.resize(freefmt::read_block(data_unit, from, tail));
+  if (utf16) {
+    std::string converted;
+    freefmt::append_utf16_as_utf8(tail, *utf16, true, converted);
+    tail = std::move(converted);
+  }
   std::string_view rest(tail);
   while (!rest.empty()) {
     const std::size_t lf = rest.rfind('\n');

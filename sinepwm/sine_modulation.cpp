@@ -252,17 +252,24 @@ void show_banner_and_wait() {
   freefmt::read_text_line(freefmt::console_input, enter);
 }
 
+// The eight parameters, each the first value of its record; one written with
+// a decimal comma is named on the console as it is read.
 Parameters read_parameters() {
   Parameters p;
   freefmt::open_file(parameter_file, "input_fullbr.txt");
-  freefmt::read_free(parameter_file, {&p.vmax});
-  freefmt::read_free(parameter_file, {&p.deadt});
-  freefmt::read_free(parameter_file, {&p.t_rf});
-  freefmt::read_free(parameter_file, {&p.freq_ac});
-  freefmt::read_free(parameter_file, {&p.phi0_deg});
-  freefmt::read_free(parameter_file, {&p.freq});
-  freefmt::read_free(parameter_file, {&p.num_cyc});
-  freefmt::read_free(parameter_file, {&p.t_dp});
+  freefmt::set_created_diagnosis(parameter_file, freefmt::created_input_file_diagnosis);
+  const std::array<std::pair<std::string_view, freefmt::ReadItem>, 8> parameters{{{"vmax", &p.vmax},
+                                                                                  {"deadt", &p.deadt},
+                                                                                  {"t_rf", &p.t_rf},
+                                                                                  {"freq_ac", &p.freq_ac},
+                                                                                  {"phi0_deg", &p.phi0_deg},
+                                                                                  {"freq", &p.freq},
+                                                                                  {"num_cyc", &p.num_cyc},
+                                                                                  {"t_dp", &p.t_dp}}};
+  for (const auto& [name, item] : parameters) {
+    freefmt::read_free(parameter_file, {item});
+    freefmt::note_decimal_comma(parameter_file, name);
+  }
   freefmt::close_file(parameter_file);
   check_parameters(p.vmax, p.deadt, p.t_rf, p.freq_ac, p.phi0_deg, p.freq, p.num_cyc, p.t_dp);
   return p;

@@ -22,8 +22,11 @@ case "$depends" in
   *libc6*) ;;
   *) echo "the package depends on no libc6: dpkg-shlibdeps did not run" >&2; exit 1 ;;
 esac
-for page in hbloss.1 sinepwm.1; do
+for page in hbloss.1.gz sinepwm.1.gz; do
   test -f "$root/usr/share/man/man1/$page" || { echo "missing manual page $page" >&2; exit 1; }
+done
+for doc in copyright changelog.gz; do
+  test -f "$root/usr/share/doc/halfbridge-tools/$doc" || { echo "missing $doc" >&2; exit 1; }
 done
 test -f "$root/usr/share/halfbridge-tools/README"
 

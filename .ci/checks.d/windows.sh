@@ -45,12 +45,13 @@ echo "a second build gives the same hbloss.exe and sinepwm.exe"
 rm -rf "$again"
 
 cmake --build --preset windows --target bundle
-readme=$(ls build/windows/bundle/halfbridge-tools-*-windows/README.txt)
-python3 - "$readme" <<'PY'
+bundle=$(ls -d build/windows/bundle/halfbridge-tools-*-windows)
+python3 - "$bundle"/README.txt "$bundle"/*.txt <<'PY'
 import sys
-text = open(sys.argv[1], "rb").read()
-lines = text.split(b"\r\n")
-if not text.endswith(b"\r\n") or any(b"\r" in l or b"\n" in l for l in lines):
-    sys.exit(f"{sys.argv[1]}: every line must end with one CR LF")
+for name in sys.argv[1:]:
+    text = open(name, "rb").read()
+    lines = text.split(b"\r\n")
+    if not text.endswith(b"\r\n") or any(b"\r" in l or b"\n" in l for l in lines):
+        sys.exit(f"{name}: every line must end with one CR LF")
 PY
-echo "the bundle's README.txt has CR LF line ends"
+echo "the bundle's README.txt and example files have CR LF line ends"

@@ -88,8 +88,11 @@ class LoopFailed(Exception):
 
 
 def run(command, folder, console_input=""):
-    done = subprocess.run(command, cwd=folder, input=console_input.encode(),
-                          capture_output=True, timeout=900)
+    try:
+        done = subprocess.run(command, cwd=folder, input=console_input.encode(),
+                              capture_output=True, timeout=900)
+    except OSError as refused:
+        raise LoopFailed(f"{shlex.join(command)} could not be started: {refused.strerror}") from None
     output = done.stdout.decode("latin-1") + done.stderr.decode("latin-1")
     if done.returncode != 0:
         raise LoopFailed(f"{shlex.join(command)} ended with status "
@@ -287,8 +290,9 @@ def agree(title, raw_figures, table_figures):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--sinepwm", default=REPO / "build/release/sinepwm/sinepwm")
-    parser.add_argument("--hbloss", default=REPO / "build/release/hbloss/hbloss")
+    # By default the programs that examples/run.sh (cmake --workflow --preset build) makes.
+    parser.add_argument("--sinepwm", default=REPO / "build/programs/sinepwm/sinepwm")
+    parser.add_argument("--hbloss", default=REPO / "build/programs/hbloss/hbloss")
     parser.add_argument("--keep", type=Path,
                         help="run in this folder (made if missing) and keep its files")
     parser.add_argument("--sweep", action="store_true",
@@ -298,6 +302,11 @@ def main():
     parser.add_argument("--currents", action="store_true",
                         help="check hbloss --currents against the simulator's measurements")
     args = parser.parse_args()
+    for option, path in (("--sinepwm", args.sinepwm), ("--hbloss", args.hbloss)):
+        if not Path(path).is_file():
+            print(f"run_loop.py: {option} {path}: no such program; build it first "
+                  "(bash examples/run.sh builds build/programs) or name the built one", file=sys.stderr)
+            return 2
 
     if shutil.which("ngspice") is None:
         print("ngspice is not installed: the loop is skipped")

@@ -16,6 +16,7 @@ from pathlib import Path
 
 from harness import (TRACEBACK_HEADING, ProgramTest, failure_report, limited, program, records, runs_under_wine,
                      skip_under_wine)
+from test_hbloss import CREATED_TABLE
 
 LABELS = "time V_sw V_bus V_load I_load I_hi I_lo"
 CONTROL = f"data.txt\n0\n{LABELS}\n"
@@ -112,7 +113,7 @@ class ControlBytesInNames(Attack):
                                     stdin=b"\n\n")
         self.assertEqual(proc.returncode, 24)
         self.assertEqual(proc.stderr, failure_report(24, EOF, 192, str(self.dir) + "/a\\tb\\rc\\x1bd\\x7fe.txt",
-                                                     "the file of unit 192 holds no record", TRACEBACK_HEADING,
+                                                     CREATED_TABLE, TRACEBACK_HEADING,
                                                      "hbloss           TextTable        text_table", HBLOSS_RUN))
         self.assertEqual(left[name.decode("latin-1")], b"")  # created empty, as any missing file
 

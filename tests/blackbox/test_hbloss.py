@@ -22,6 +22,10 @@ BANNER = records(
     " enter i for information on the calculator",
 )
 CLOSING = records("   Please enter again to close the program")
+# The diagnosis of the report of a missing file, which the open created empty.
+CREATED_INPUT_FILE = ("the file did not exist and was created empty: copy the example from "
+                      "share/halfbridge-tools/examples (on Windows, from the programs' folder)")
+CREATED_TABLE = "the file did not exist and was created empty: check the name on line 1 of input.txt"
 LOCATE_LINES = records(
     " Internal error Array dimenension le than 1",
     " function=locate",
@@ -346,7 +350,10 @@ class Averaging(HblossTest):
             with self.subTest(name):
                 run = self.run_in({"input.txt": control("data.txt", t1, PLAIN_LABELS), "data.txt": table(data)},
                                   stdin="\n\n", dir=self.folder(name))
-                self.assertEqual(run.stdout, BANNER + LOCATE_LINES)
+                # A start time after the table's last time is named first.
+                after = records(f" No report: the start time{real_field(5.0)} s is after the last time"
+                                f"{real_field(2.0)} s of the table") if name == "all before the start" else b""
+                self.assertEqual(run.stdout, BANNER + after + LOCATE_LINES)
                 self.assertEqual(run.status, 1)
                 self.assertEqual(run.stderr, b"")
 
@@ -382,16 +389,17 @@ class FailureReports(HblossTest):
         cases = [
             # (name, files, report, message, unit, file named, diagnosis, routines,
             #  files left with their content)
-            ("no input.txt", {}, 24, eof, 81, "input.txt", "the file of unit 81 holds no record", in_control_file,
-             {"input.txt": b""}),
+            ("no input.txt", {}, 24, eof, 81, "input.txt", CREATED_INPUT_FILE, in_control_file, {"input.txt": b""}),
+            ("empty input.txt", {"input.txt": b""}, 24, eof, 81, "input.txt", "the file of unit 81 holds no record",
+             in_control_file, {"input.txt": b""}),
             ("input.txt without a start time", {"input.txt": control("data.txt")}, 24, eof, 81, "input.txt",
              "end of file after record 1 of unit 81", in_control_file, {"input.txt": control("data.txt")}),
             ("a remark as start time", {"input.txt": control("data.txt", "# 2e-6", PLAIN_LABELS)}, 59, syntax, 81,
              "input.txt", 'record 2 of unit 81: value "#"', in_control_file, {}),
             ("a truth value as start time", {"input.txt": control("data.txt", "t1=2e-6", PLAIN_LABELS)}, 64,
              conversion, 81, "input.txt", 'record 2 of unit 81: value "t1=2e-6"', in_control_file, {}),
-            ("missing data file", {"input.txt": GOOD_CONTROL}, 24, eof, 192, "data.txt",
-             "the file of unit 192 holds no record", opening_table, {"data.txt": b""}),
+            ("missing data file", {"input.txt": GOOD_CONTROL}, 24, eof, 192, "data.txt", CREATED_TABLE, opening_table,
+             {"data.txt": b""}),
             ("empty data file", {"input.txt": GOOD_CONTROL, "data.txt": b""}, 24, eof, 192, "data.txt",
              "the file of unit 192 holds no record", opening_table, {"data.txt": b""}),
             ("data file in a missing folder", {"input.txt": control("nofolder/data.txt", "0", PLAIN_LABELS)}, 29,
@@ -414,12 +422,14 @@ class FailureReports(HblossTest):
         for name, files, number, message, unit, named, diagnosis, routines, left in cases:
             with self.subTest(name):
                 folder = self.folder(name)
-                for attempt in (1, 2):  # a second start behaves the same
+                for attempt in (1, 2):  # a second start behaves the same, but finds the file the first created
                     run = self.run_in(files if attempt == 1 else {}, stdin="\n\n", dir=folder)
                     self.assertEqual(run.stdout, BANNER)
                     self.assertEqual(run.status, number, run.stderr)
+                    created = attempt == 2 and diagnosis in (CREATED_INPUT_FILE, CREATED_TABLE)
+                    shown = f"the file of unit {unit} holds no record" if created else diagnosis
                     self.assertEqual(run.stderr,
-                                     failure_report(number, message, unit, self.abspath(named, dir=folder), diagnosis,
+                                     failure_report(number, message, unit, self.abspath(named, dir=folder), shown,
                                                     TRACEBACK_HEADING, *("hbloss           " + r for r in routines)))
                     for left_name, content in left.items():
                         self.assertEqual(run.files.get(left_name), content, left_name)

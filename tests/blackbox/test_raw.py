@@ -36,6 +36,22 @@ READING_ROWS = ("hbloss           next_line        raw_source", "hbloss         
 MESSAGES = {24: "end-of-file during read", 39: "error during read", 59: "free-format I/O syntax error",
             64: "input conversion error"}
 NOTE = " Note: {} holds compressed waveforms; for exact losses simulate with .options plotwinsize=0"
+SIGNALS = ("V_sw", "V_bus", "V_load", "I_lo", "I_hi", "I_load")
+
+
+def position_note(names, labels=PLAIN_LABELS) -> bytes:
+    """The note of positional labels on a file of more than six traces: the
+    variable each label takes (the k-th label word after the time takes
+    variable k)."""
+    column = {word: k + 1 for k, word in enumerate(labels.split()[1:])}
+    taken = " ".join(f"{label}={names[column[label]]}" for label in SIGNALS)
+    return records(f" Note: the labels take the traces by position: {taken}; name them in input.txt to choose others")
+
+
+def log_note(raw_name: str, runs: int) -> bytes:
+    """The note of a stepped LTspice file without a log of one .step line a run."""
+    log = raw_name.rsplit(".", 1)[0] + ".log"
+    return records(f" Note: no {log} with {runs} .step lines beside {raw_name}: the runs are numbered only")
 
 
 def expected(rows, t1=0.0):
@@ -104,9 +120,13 @@ class Layouts(RawTest):
         names = NAMES + ["V(extra)", "I(extra)"]
         rows = [r + (99.0, -99.0) for r in ROWS]
         data = rf.ngspice_binary([(names, rows)])
-        run = self.run_raw(data, labels="time V_bus V_sw V_load I_hi I_lo I_load")
+        labels = "time V_bus V_sw V_load I_hi I_lo I_load"
+        run = self.run_raw(data, labels=labels)
         columns = (3, 2, 4, 6, 5, 7)  # of V_sw, V_bus, V_load, I_lo, I_hi, I_load
-        self.assert_report(run, report(ref_results(ref_points(rows, 0.0, columns), 0.0)))
+        self.assert_report(run, position_note(names, labels) + report(ref_results(ref_points(rows, 0.0, columns), 0.0)))
+        # Six traces: the labels take them all, and no note is due.
+        self.assert_report(self.run_raw(rf.ngspice_binary([(NAMES, ROWS)]), labels=labels, dir=self.folder("six")),
+                           report(ref_results(ref_points(ROWS, 0.0, columns), 0.0)))
 
         short = rf.ngspice_binary([(NAMES[:5], [r[:5] for r in ROWS])])
         run = self.run_raw(short, dir=self.folder("short"))
@@ -207,7 +227,7 @@ class SteppedFiles(RawTest):
                 for rows in runs:
                     split.append(values[start:start + len(rows)])
                     start += len(rows)
-                self.assertEqual(run.stdout, BANNER + run_blocks(split, t1, steps)
+                self.assertEqual(run.stdout, BANNER + log_note("sim.raw", 4) + run_blocks(split, t1, steps)
                                  + records(" Runs written to sim.raw.runs.csv") + CLOSING)
                 self.assertFalse(every_run_reported(split, t1))  # the run of two points starts before t1
                 self.assertEqual(run.status, 1, run.stderr)
@@ -231,7 +251,8 @@ class SteppedFiles(RawTest):
     def test_one_stepped_run_is_a_step_block(self):
         rows = runs_of_rows([5])
         run = self.run_raw(rf.ltspice_binary(NAMES, rows[0], "real forward nocompression stepped"))
-        self.assertEqual(run.stdout, BANNER + run_blocks([rf.stored(rows[0])], 0.0, ["Step Information: (Run: 1/1)"])
+        self.assertEqual(run.stdout, BANNER + log_note("sim.raw", 1)
+                         + run_blocks([rf.stored(rows[0])], 0.0, ["Step Information: (Run: 1/1)"])
                          + records(" Runs written to sim.raw.runs.csv") + CLOSING)
 
     def test_step_lines_from_the_log_in_its_encodings(self):
@@ -255,7 +276,8 @@ class SteppedFiles(RawTest):
         for case, log, steps in cases:
             with self.subTest(case):
                 run = self.run_raw(data, name="sweep.raw", dir=self.folder(case), extra={"sweep.log": log})
-                self.assertEqual(run.stdout, BANNER + run_blocks(values, 0.0, steps)
+                note = b"" if steps is named else log_note("sweep.raw", 3)
+                self.assertEqual(run.stdout, BANNER + note + run_blocks(values, 0.0, steps)
                                  + records(" Runs written to sweep.raw.runs.csv") + CLOSING)
                 self.assertEqual(run.status, 0, run.stderr)
                 if steps is named:
@@ -282,7 +304,8 @@ class SteppedFiles(RawTest):
                 folder = self.folder(case)
                 make(folder / "sim.log")
                 run = self.run_raw(data, dir=folder)
-                self.assertEqual(run.stdout, BANNER + run_blocks([rf.stored(r) for r in runs], 0.0, plain)
+                self.assertEqual(run.stdout, BANNER + log_note("sim.raw", 2)
+                                 + run_blocks([rf.stored(r) for r in runs], 0.0, plain)
                                  + records(" Runs written to sim.raw.runs.csv") + CLOSING)
                 self.assertEqual((run.status, run.stderr), (0, b""))
 
@@ -312,7 +335,7 @@ class SteppedFiles(RawTest):
         run = self.run_raw(b"\r\n".join(lines))
         block = run_blocks([ascii_values(runs[0])], 0.0, ["Step Information: (Run: 1/3)"])
         self.assert_failure(run, 59, f'record {bad_record + 1} of unit 192: value "1.0.0"', READING_ROWS,
-                            stdout=BANNER + block)
+                            stdout=BANNER + log_note("sim.raw", 3) + block)
         self.assertNotIn("sim.raw.runs.csv", run.files)
 
         plots = rf.ngspice_text([(NAMES, r) for r in runs])

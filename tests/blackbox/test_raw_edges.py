@@ -10,8 +10,8 @@ from harness import records
 from reference import ref_points, ref_results, report
 from test_hbloss import BANNER, CLOSING, LOCATE_LINES, control
 from test_hbloss_runs import NO_REPORT, rows_of
-from test_raw import (NAMES, NOTE, OPENING, READING_ROWS, ROWS, RawTest, ascii_values, expected, replace_line,
-                      run_blocks, runs_of_rows)
+from test_raw import (NAMES, NOTE, OPENING, READING_ROWS, ROWS, RawTest, ascii_values, expected, log_note,
+                      replace_line, run_blocks, runs_of_rows)
 
 STOPPED = (" Note: {} holds {} bytes after its {} points (a run stopped before the simulator finished the file); "
            "they are not read")
@@ -22,7 +22,9 @@ def step_lines(count):
 
 
 def stepped_output(runs, t1, name="sim.raw", notes=()):
-    return (BANNER + records(*notes) + run_blocks(runs, t1, step_lines(len(runs)))
+    """The console of a stepped LTspice file without its log: the given
+    notes, the log's note, the blocks and the CSV line."""
+    return (BANNER + records(*notes) + log_note(name, len(runs)) + run_blocks(runs, t1, step_lines(len(runs)))
             + records(f" Runs written to {name}.runs.csv") + CLOSING)
 
 
@@ -233,7 +235,8 @@ class SteppedEdges(RawTest):
                 run = self.run_raw(data, dir=self.folder(case))
                 blocks = run_blocks(values, 0.0, step_lines(2))
                 self.assertIn(records(NO_REPORT), blocks)
-                self.assertEqual(run.stdout, BANNER + blocks + records(" Runs written to sim.raw.runs.csv") + CLOSING)
+                self.assertEqual(run.stdout, BANNER + log_note("sim.raw", 2) + blocks
+                                 + records(" Runs written to sim.raw.runs.csv") + CLOSING)
                 self.assertEqual(run.status, 1, run.stderr)
 
 

@@ -14,7 +14,7 @@ import rawfiles as rf
 from harness import records
 from reference import ref_points, ref_results, report
 from test_hbloss import BANNER, CLOSING, PLAIN_LABELS, control
-from test_raw import NOTE, RawTest, run_blocks
+from test_raw import NOTE, RawTest, log_note, position_note, run_blocks
 
 SAMPLES = Path(os.environ.get("HBT_SAMPLES") or Path(__file__).resolve().parents[2].parent / "shared" / "samples")
 
@@ -32,6 +32,18 @@ def transient_rows(data: bytes):
     plots = [p for p in rf.read_raw(data) if p[0]["Plotname"].strip() == "Transient Analysis"]
     negative = any(r[0] < 0 for p in plots for r in p[2])
     return [(p[0], [(abs(r[0]),) + tuple(r[1:]) for r in p[2]]) for p in plots], negative
+
+
+def variable_names(data: bytes) -> list:
+    """The variables of the file's first transient plot, the time first."""
+    plot = next(p for p in rf.read_raw(data) if p[0]["Plotname"].strip() == "Transient Analysis")
+    return plot[1]
+
+
+def labels_note(data: bytes) -> bytes:
+    """The note positional labels bring on a file of more than six traces."""
+    names = variable_names(data)
+    return position_note(names) if len(names) > 7 else b""
 
 
 def note_due(data: bytes, negative: bool) -> bool:
@@ -67,7 +79,7 @@ class RealFiles(RawTest):
                 t1 = rows[-1][0] * 0.3
                 run = self.run_in({"input.txt": control("sample.raw", repr(t1), PLAIN_LABELS), "sample.raw": data},
                                   stdin="\n\n", dir=self.folder(name))
-                self.assert_report(run, (records(NOTE.format("sample.raw")) if note else b"")
+                self.assert_report(run, labels_note(data) + (records(NOTE.format("sample.raw")) if note else b"")
                                    + self.expected_report(rows, t1))
 
     def test_stepped_files_and_several_plots(self):
@@ -101,7 +113,8 @@ class RealFiles(RawTest):
                 t1 = runs[0][-1][0] * 0.3
                 run = self.run_in({"input.txt": control("sample.raw", repr(t1), PLAIN_LABELS), "sample.raw": data},
                                   stdin="\n\n", dir=self.folder(name))
-                note = records(NOTE.format("sample.raw")) if note_due(data, negative) else b""
+                note = labels_note(data) + (log_note("sample.raw", len(runs)) if ltspice else b"")
+                note += records(NOTE.format("sample.raw")) if note_due(data, negative) else b""
                 steps = [f"Step Information: (Run: {k + 1}/{len(runs)})" for k in range(len(runs))]
                 self.assertEqual(run.stdout, BANNER + note + run_blocks(runs, t1, steps)
                                  + records(" Runs written to sample.raw.runs.csv") + CLOSING)

@@ -390,7 +390,11 @@ class FailureReportTest(SinepwmTest):
         param = self.abspath("input_fullbr.txt")
         eof, syntax, conversion = "end-of-file during read", "free-format I/O syntax error", "input conversion error"
         cases = [  # name, files, console input, report, message, unit, file shown, diagnosis
-            ("no parameter file", {}, b"\n", 24, eof, 15, param, "the file of unit 15 holds no record"),
+            ("no parameter file", {}, b"\n", 24, eof, 15, param,
+             "the file did not exist and was created empty: copy the example from share/halfbridge-tools/examples "
+             "(on Windows, from the programs' folder)"),
+            ("empty parameter file", {"input_fullbr.txt": ""}, b"\n", 24, eof, 15, param,
+             "the file of unit 15 holds no record"),
             ("seven values", {"input_fullbr.txt": "".join(f"{v}\n" for v in "6 4e-8 5e-9 60 -90 250000 1".split())},
              b"\n", 24, eof, 15, param, "end of file after record 7 of unit 15"),
             ("console closed", {"input_fullbr.txt": parameter_file()}, b"", 24, eof, 5, "stdin",
