@@ -167,9 +167,14 @@ CASES = (
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--sinepwm", default=REPO / "build/release/sinepwm/sinepwm")
+    # By default the program that examples/run.sh (cmake --workflow --preset build) makes.
+    parser.add_argument("--sinepwm", default=REPO / "build/programs/sinepwm/sinepwm")
     parser.add_argument("--keep", type=Path, help="run in sub-folders of this folder (made if missing) and keep them")
     args = parser.parse_args()
+    if not Path(args.sinepwm).is_file():
+        print(f"run_bridges.py: --sinepwm {args.sinepwm}: no such program; build it first "
+              "(bash examples/run.sh builds build/programs) or name the built one", file=sys.stderr)
+        return 2
 
     if shutil.which("ngspice") is None:
         print("ngspice is not installed: the loop is skipped")
