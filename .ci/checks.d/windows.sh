@@ -30,7 +30,15 @@ trap 'wineserver -k || true' EXIT
 wineserver -p
 wineboot -i </dev/null >"$WINEPREFIX/../wineboot.log" 2>&1 || { cat "$WINEPREFIX/../wineboot.log"; exit 1; }
 
-cmake --workflow --preset windows
+cmake --preset windows
+cmake --build --preset windows
+# Under a loaded wine a program now and then fails to start (it prints nothing
+# and ends 1), whatever the test: the tests that failed run once more, and
+# a real fault fails again.
+if ! ctest --preset windows; then
+  echo "windows: the failed tests once more, under the same wine"
+  ctest --preset windows --rerun-failed
+fi
 
 # Reproducible executables: the programs built again in a folder of their own
 # (no tests) must come out byte for byte the same.
