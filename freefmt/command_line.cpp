@@ -52,9 +52,9 @@ bool read_integer(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-// Converts the value of `spec` into `value`, or refuses it.
-void take_value(const ProgramText& program, const OptionSpec& spec, OptionValue& value) {
-  switch (spec.kind) {
+// Converts the value of `rule` into `value`, or refuses it.
+void take_value(const ProgramText& program, const OptionRule& rule, OptionValue& value) {
+  switch (rule.kind) {
     case OptionKind::flag:
     case OptionKind::word:
       return;
@@ -101,7 +101,7 @@ void answer_arguments(int argc, const char* const* argv, const ProgramText& prog
 }
 
 std::vector<OptionValue> read_options(int argc, const char* const* argv, const ProgramText& program,
-                                      std::span<const OptionSpec> options) {
+                                      std::span<const OptionRule> options) {
   std::vector<OptionValue> values(options.size());
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -117,11 +117,11 @@ std::vector<OptionValue> read_options(int argc, const char* const* argv, const P
     if (!argument.starts_with("--") || k == options.size()) {
       refuse_arguments(program, "unknown argument \"" + std::string(argument) + "\"");
     }
-    const OptionSpec& spec = options[k];
+    const OptionRule& rule = options[k];
     OptionValue& value = values[k];
     if (value.given) refuse_arguments(program, std::string(name) + " is given more than once");
     value.given = true;
-    if (spec.kind == OptionKind::flag) {
+    if (rule.kind == OptionKind::flag) {
       if (equals != std::string_view::npos) refuse_arguments(program, std::string(name) + " takes no value");
       value.typed = name;
       continue;
@@ -134,7 +134,7 @@ std::vector<OptionValue> read_options(int argc, const char* const* argv, const P
       value.text = argv[++i];
       value.typed = std::string(name) + " " + std::string(value.text);
     }
-    take_value(program, spec, value);
+    take_value(program, rule, value);
   }
   return values;
 }

@@ -23,7 +23,7 @@ struct ProgramText {
 enum class OptionKind { flag, real, integer, word };
 
 // One option of a program, given as --name, --name VALUE or --name=VALUE.
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;  // with its two dashes: "--mod-index"
   OptionKind kind;
 };
@@ -52,7 +52,7 @@ void answer_arguments(int argc, const char* const* argv, const ProgramText& prog
 // flag given a value, a repeated option, --help with other arguments) is
 // refused as refuse_arguments does, naming the option as typed.
 std::vector<OptionValue> read_options(int argc, const char* const* argv, const ProgramText& program,
-                                      std::span<const OptionSpec> options);
+                                      std::span<const OptionRule> options);
 
 // Writes "<name>: <fault>" and the usage text on stderr and ends the run with
 // exit status 2: for the program's own checks of its options' values, which

@@ -13,7 +13,7 @@ namespace freefmt {
 namespace {
 
 constexpr ProgramText program{"prog", "1.0", "Usage: prog\n"};
-constexpr std::array<OptionSpec, 4> options{{{"--ratio", OptionKind::real},
+constexpr std::array<OptionRule, 4> options{{{"--ratio", OptionKind::real},
                                              {"--count", OptionKind::integer},
                                              {"--name", OptionKind::word},
                                              {"--quiet", OptionKind::flag}}};

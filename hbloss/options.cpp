@@ -10,7 +10,7 @@ using freefmt::OptionKind;
 
 enum Option : std::size_t { end, periods, frequency, currents, efficiency, per_period };
 
-constexpr std::array<freefmt::OptionSpec, 6> options{{
+constexpr std::array<freefmt::OptionRule, 6> options{{
     {"--end", OptionKind::real},
     {"--periods", OptionKind::integer},
     {"--frequency", OptionKind::real},

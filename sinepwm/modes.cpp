@@ -12,7 +12,7 @@ namespace {
 
 enum Option : std::size_t { mod_index, legs, unipolar, third_harmonic, sampling, option_count };
 
-constexpr std::array<freefmt::OptionSpec, option_count> options{{{"--mod-index", freefmt::OptionKind::real},
+constexpr std::array<freefmt::OptionRule, option_count> options{{{"--mod-index", freefmt::OptionKind::real},
                                                                  {"--legs", freefmt::OptionKind::integer},
                                                                  {"--unipolar", freefmt::OptionKind::flag},
                                                                  {"--third-harmonic", freefmt::OptionKind::flag},
