@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -471,13 +472,27 @@ TEST(HeldValue, ValueIsTheHeldTextConvertedOrElseTheConvertedValue) {
   EXPECT_TRUE(same(held.value(), -0.0));
 }
 
+struct ConversionCase {
+  std::string_view token;
+  freefmt::Conversion outcome;
+  double value;
+};
+
+// Each token converts to its outcome and, when it converts, to its value with its sign.
+void expect_conversions(std::span<const ConversionCase> cases, bool simulator_spellings) {
+  for (const ConversionCase& c : cases) {
+    double x = -7;
+    EXPECT_EQ(freefmt::convert_value(c.token, x, simulator_spellings), c.outcome) << c.token;
+    if (c.outcome == freefmt::Conversion::ok) {
+      EXPECT_EQ(x, c.value) << c.token;
+      EXPECT_EQ(std::signbit(x), std::signbit(c.value)) << c.token;
+    }
+  }
+}
+
 TEST(ConvertValue, ValuesAsTheSimulatorsPrintThem) {
   using freefmt::Conversion;
-  struct Case {
-    std::string_view token;
-    Conversion outcome;
-    double value;
-  } cases[] = {
+  const ConversionCase cases[] = {
       {"7.521988206167837e+000", Conversion::ok, 7.521988206167837},
       {"-4.327e-05", Conversion::ok, -4.327e-05},
       {"+1.5e+00", Conversion::ok, 1.5},
@@ -491,13 +506,7 @@ TEST(ConvertValue, ValuesAsTheSimulatorsPrintThem) {
       {"+-1", Conversion::syntax, 0},
       {"", Conversion::syntax, 0},
   };
-  for (const Case& c : cases) {
-    double x = -7;
-    EXPECT_EQ(freefmt::convert_value(c.token, x, true), c.outcome) << c.token;
-    if (c.outcome == Conversion::ok) {
-      EXPECT_EQ(x, c.value) << c.token;
-    }
-  }
+  expect_conversions(cases, true);
   for (std::string_view nan : {"-1.#IND00e+000", "1.#QNAN0e+000", "-1.#QNAN0e+000", "nan", "-nan(ind)"}) {
     double x = 0;
     EXPECT_EQ(freefmt::convert_value(nan, x, true), Conversion::ok) << nan;
@@ -509,11 +518,7 @@ TEST(ConvertValue, ValuesAsTheSimulatorsPrintThem) {
 // between them read as the free-format read has always read them.
 TEST(ConvertValue, PlainDecimalsAndTheSpellingsBesideThem) {
   using freefmt::Conversion;
-  struct Case {
-    std::string_view token;
-    Conversion outcome;
-    double value;
-  } cases[] = {
+  const ConversionCase cases[] = {
       {".5", Conversion::ok, 0.5},
       {"5.", Conversion::ok, 5.0},
       {"-.5e1", Conversion::ok, -5.0},
@@ -529,14 +534,7 @@ TEST(ConvertValue, PlainDecimalsAndTheSpellingsBesideThem) {
       {"-1e400", Conversion::overflow, 0},
       {"-1e-400", Conversion::ok, -0.0},
   };
-  for (const Case& c : cases) {
-    double x = -7;
-    EXPECT_EQ(freefmt::convert_value(c.token, x, false), c.outcome) << c.token;
-    if (c.outcome == Conversion::ok) {
-      EXPECT_EQ(x, c.value) << c.token;
-      EXPECT_EQ(std::signbit(x), std::signbit(c.value)) << c.token;
-    }
-  }
+  expect_conversions(cases, false);
   // from_chars takes these words whole; the free-format read does not.
   for (std::string_view word : {"nan(1)", "-nan(ind)", "infin"}) {
     double x = 0;
