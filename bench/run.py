@@ -232,13 +232,14 @@ def main():
     ap.add_argument("--build", default="build/bench", help="build folder (with hbloss/, sinepwm/, bench/)")
     ap.add_argument("--work", default="/dev/shm/hbt-bench", help="folder for tables and outputs")
     ap.add_argument("--runs", type=int, default=7, help="timed pairs per comparison")
-    ap.add_argument("--cpu", type=int, help="pin every run to this CPU (taskset), for steadier ratios")
+    ap.add_argument("--cpu", help="pin every run to these CPUs (taskset's list: 3, or 3-5, or 3,7), for steadier "
+                    "ratios; a program that works in more than one thread needs more than one")
     ap.add_argument("--instructions", action="store_true",
                     help="also count instructions under callgrind (25,000 and 100,000 periods for sinepwm)")
     ap.add_argument("--only", choices=["hbloss", "options", "raw", "sinepwm", "modes"], help="run one part only")
     args = ap.parse_args()
     if args.cpu is not None:
-        PIN.extend(["taskset", "-c", str(args.cpu)])
+        PIN.extend(["taskset", "-c", args.cpu])
     build = os.path.abspath(args.build)
     work = os.path.abspath(args.work)
     os.makedirs(work, exist_ok=True)
@@ -246,7 +247,7 @@ def main():
     sinepwm = os.path.join(build, "sinepwm", "sinepwm")
     bare_reader = os.path.join(build, "bench", "bare_reader")
     bare_writer = os.path.join(build, "bench", "bare_writer")
-    pinned = f", pinned to CPU {args.cpu}" if args.cpu is not None else ""
+    pinned = f", pinned to CPUs {args.cpu}" if args.cpu is not None else ""
     print(f"machine: {os.cpu_count()} CPUs; {args.runs} pairs after one warm-up each{pinned}; work folder {work}")
 
     if args.only in (None, "hbloss"):
