@@ -17,6 +17,8 @@
 #include "freefmt/read.h"
 #include "freefmt/run_end.h"
 #include "freefmt/write.h"
+#include "sinepwm/pulse_widths.h"
+#include "sinepwm/widths_ahead.h"
 
 namespace sinepwm {
 
@@ -58,7 +60,6 @@ struct PeriodTables {
 };
 
 // The tables of every half-bridge with waveforms of its own: a, b, c.
-constexpr std::size_t max_legs = 3;
 using LegTables = std::array<PeriodTables, max_legs>;
 
 // A waveform file, with the half-bridge and the time and level tables of its
@@ -131,32 +132,6 @@ constexpr CornerLevels corner_levels{
 void set_levels(PointTable& level, const LevelRow& row) { std::copy(row.begin(), row.end(), level.begin() + 1); }
 
 void say(std::string_view text) { freefmt::write_free(freefmt::console_output, {text}); }
-
-// The reference at phase phi: with ithird = 1 a sixth of the third harmonic
-// is added, which flattens the top so that the fundamental can reach 2/sqrt(3)
-// of the carrier's half span.
-double reference(const double& phi, const double& v0, const double& vamp) {
-  if (ithird == 1) return v0 + vamp * (std::sin(phi) + std::sin(3.0 * phi) / 6.0);
-  return v0 + vamp * std::sin(phi);
-}
-
-// The reference at phase phi and its slope in time (omega the phase's rate),
-// for a Newton step. The sine and the cosine of each angle are taken side by
-// side, where the compiler makes one sincos call of them.
-void reference_and_slope(const double& phi, const double& v0, const double& vamp, const double& omega, double& value,
-                         double& slope) {
-  const double s = std::sin(phi);
-  const double c = std::cos(phi);
-  if (ithird == 1) {
-    const double s3 = std::sin(3.0 * phi);
-    const double c3 = std::cos(3.0 * phi);
-    value = v0 + vamp * (s + s3 / 6.0);
-    slope = (vamp * (c + 0.5 * c3)) * omega;
-    return;
-  }
-  value = v0 + vamp * s;
-  slope = vamp * c * omega;
-}
 
 // The shortest text that reads back as x; a NaN is shown as "nan" whatever
 // its sign bit.
@@ -275,32 +250,6 @@ Parameters read_parameters() {
   return p;
 }
 
-// One half-bridge's reference: its amplitude (negated for b of the unipolar
-// full bridge) and its phase at time 0, in degrees.
-struct LegReference {
-  double vamp;
-  double phi0_deg;
-};
-
-// What every carrier period uses. The carrier runs from y20 down to y10 and
-// back in every period; it overshoots the largest reference's range 0..vmax
-// by ddv at both ends, so that the pulse width never falls below the dead
-// time plus two edges. A modulation index below 1 shrinks the references, not
-// the carrier.
-struct Carrier {
-  double vmax;
-  double per_sw;
-  double vamp;
-  double v0;
-  double y10;
-  double y20;
-  double freq_ac;
-  double phi0_deg;
-  std::int32_t num_cut;
-  std::array<LegReference, max_legs> legs;  // the first nlegs are used
-  bool regular_sampling;
-};
-
 // Ends the run as the parameter check does when a derived value is not a
 // finite number, or, for one the solver divides by, is not above 0.
 void check_derived(std::string_view name, double value, bool divides = false) {
@@ -335,8 +284,9 @@ void check_derived_values(const Carrier& c, const double& sl0, const double& ddv
   check_derived("phi(t_end)", c.freq_ac * 2.0 * pi * t_end + c.phi0_deg * pi / 180.0);
 }
 
-// Each half-bridge's reference, and nlegs and ithird, as the modes say. The
-// three legs' phases are 120 degrees apart, subtracted in degrees.
+// Each half-bridge's reference, and nlegs and ithird with the carrier's copies
+// of them (which the worker reads), as the modes say. The three legs' phases
+// are 120 degrees apart, subtracted in degrees.
 void set_references(const Modes& modes, Carrier& c) {
   nlegs = 1;
   ithird = modes.third_harmonic ? 1 : 0;
@@ -349,6 +299,8 @@ void set_references(const Modes& modes, Carrier& c) {
     c.legs[1] = {c.vamp, c.phi0_deg - 120.0};
     c.legs[2] = {c.vamp, c.phi0_deg - 240.0};
   }
+  c.leg_count = static_cast<std::size_t>(nlegs);
+  c.third_harmonic = ithird == 1;
 }
 
 // The carrier and the run-wide values (deadt_n, t_rf_n, t_dp_n, idp, nlegs
@@ -379,33 +331,12 @@ Carrier derive_values(const Parameters& p, const Modes& modes) {
                   .phi0_deg = p.phi0_deg,
                   .num_cut = static_cast<std::int32_t>(periods_wanted(p.num_cyc, p.freq, p.freq_ac)),
                   .legs = {},
+                  .leg_count = 1,
+                  .third_harmonic = false,
                   .regular_sampling = modes.regular_sampling};
   set_references(modes, carrier);
   check_derived_values(carrier, sl0, ddv);
   return carrier;
-}
-
-// The pulse width of a period from the carrier's two intercepts with a
-// half-bridge's reference: the fraction of the period during which the
-// carrier lies below it.
-double solved_width(const double& t00, const Carrier& c, const LegReference& leg) {
-  const double t_mid = t00 + c.per_sw * 0.5;
-  double xp = 0.0;
-  double fp = 0.0;
-  sine_int(t00, t_mid, c.y20, c.y10, xp, fp, c.v0, leg.vamp, c.freq_ac, leg.phi0_deg);
-  const double xp1 = xp;
-  sine_int(t_mid, t_mid + c.per_sw * 0.5, c.y10, c.y20, xp, fp, c.v0, leg.vamp, c.freq_ac, leg.phi0_deg);
-  const double xp2 = xp;
-  return (xp2 - xp1) / c.per_sw;
-}
-
-// The pulse width of a period from the reference sampled at its start (the
-// carrier's peak) and held: the part of the carrier's span below it.
-double sampled_width(const double& t00, const Carrier& c, const LegReference& leg) {
-  const double omega = c.freq_ac * 2.0 * pi;
-  const double phi0 = leg.phi0_deg * pi / 180.0;
-  const double r = reference(omega * t00 + phi0, c.v0, leg.vamp);
-  return (r - c.y10) / (c.y20 - c.y10);
 }
 
 // A waveform file open for the run, with the handle its records go through.
@@ -425,21 +356,49 @@ std::vector<OpenWaveform> open_waveforms() {
   return open;
 }
 
-// Carrier period `icut`: each half-bridge's pulse width gives its points of
-// the period. No file receives a point before every pulse width is known, so
-// a carrier half that misses a reference leaves the period out of every file.
-void write_period(const std::int32_t& icut, const Carrier& c, LegTables& legs,
+// Carrier period `icut` from each half-bridge's pulse width: its points of
+// the period, in every file.
+void write_period(const std::int32_t& icut, const Carrier& c, const PeriodWidths& widths, LegTables& legs,
                   std::span<const OpenWaveform> waveforms) {
   // Times come from icut by multiplication, so no rounding builds up.
   const double t00 = c.per_sw * (icut - 1);
-  for (std::size_t k = 0; k < static_cast<std::size_t>(nlegs); ++k) {
-    const double wid = c.regular_sampling ? sampled_width(t00, c, c.legs[k]) : solved_width(t00, c, c.legs[k]);
+  for (std::size_t k = 0; k < c.leg_count; ++k) {
     PeriodTables& t = legs[k];
-    seq_single_hb(wid, t.tl, t.tx, t.ya, t.za, t.tdl1, t.tdl2, t.tdh1, t.tdh2, t.ydh1, t.ydh2, t.ydl1, t.ydl2);
+    seq_single_hb(widths[k], t.tl, t.tx, t.ya, t.za, t.tdl1, t.tdl2, t.tdh1, t.tdh2, t.ydh1, t.ydh2, t.ydl1, t.ydl2);
   }
   for (const OpenWaveform& w : waveforms) {
     const PeriodTables& t = legs[w.file->leg];
     dp_eachswitch(w.out, icut, t00, c.per_sw, c.vmax, t.*w.file->times, t.*w.file->levels);
+  }
+}
+
+// A carrier half solved in this thread, by sine_int: a half that misses the
+// reference ends the run there, so it never returns false.
+bool solve_half_here(const double& t1, const double& t2, const double& y1, const double& y2, const Carrier& c,
+                     const LegReference& leg, double& xp) {
+  double fp = 0.0;
+  sine_int(t1, t2, y1, y2, xp, fp, c.v0, leg.vamp, c.freq_ac, leg.phi0_deg);
+  return true;
+}
+
+// Every carrier period, in order. The worker solves the pulse widths ahead;
+// a period it could not solve, and every later one, is solved here, so a
+// carrier half that misses a reference stops the run in sine_int, with the
+// periods before it written and none after, as in one thread. No file
+// receives a point of a period before every pulse width of it is known, so
+// that stop leaves the period out of every file.
+void write_periods(const Carrier& c, std::span<const OpenWaveform> waveforms) {
+  LegTables tables;
+  PeriodWidths widths{};
+  WidthsAhead ahead(c);
+  bool from_worker = true;
+  // The counter stops at num_cut without being stepped past it, so even the
+  // largest num_cut cannot overflow it.
+  for (std::int32_t icut = 1; icut <= c.num_cut; ++icut) {
+    if (from_worker) from_worker = ahead.next(widths);
+    if (!from_worker) period_widths(icut, c, solve_half_here, widths);
+    write_period(icut, c, widths, tables, waveforms);
+    if (icut == c.num_cut) break;
   }
 }
 
@@ -460,14 +419,7 @@ void run(const Modes& modes) {
   if (idp == 1) open_lo_hi_dp();
   open_lo_hi();
 
-  LegTables tables;
-  const std::vector<OpenWaveform> waveforms = open_waveforms();
-  // The counter stops at num_cut without being stepped past it, so even the
-  // largest num_cut cannot overflow it.
-  for (std::int32_t icut = 1; icut <= carrier.num_cut; ++icut) {
-    write_period(icut, carrier, tables, waveforms);
-    if (icut == carrier.num_cut) break;
-  }
+  write_periods(carrier, open_waveforms());
 
   if (idp == 1) close_lo_hi_dp();
   close_lo_hi();
@@ -476,42 +428,13 @@ void run(const Modes& modes) {
 void sine_int(const double& t1, const double& t2, const double& y1, const double& y2, double& xp, double& fp,
               const double& v0, const double& vamp, const double& freq_ac, const double& phi0_deg) {
   freefmt::ActiveRoutine scope{"sine_int", source};
-
-  const double omega = freq_ac * 2.0 * pi;
-  const double phi0 = phi0_deg * pi / 180.0;
-  xp = 0.5 * (t1 + t2);
-  const double sl = (y2 - y1) / (t2 - t1);
-
-  // The line must cross the reference inside the interval; the line's value
-  // at t2 is taken from its slope, as the iteration computes it.
-  const double f1 = reference(omega * t1 + phi0, v0, vamp) - y1;
-  double y = y1 + sl * (t2 - t1);
-  const double f2 = reference(omega * t2 + phi0, v0, vamp) - y;
-  if (f1 * f2 > 0.0) {
+  const Intercept found = find_intercept(t1, t2, y1, y2, v0, vamp, freq_ac, phi0_deg, ithird == 1);
+  if (!found.crosses) {
     say("Sorry, line does not intercept sine function");
     freefmt::stop_with_status(1);
   }
-
-  // Newton steps kept inside [t1, t2], judged on the mismatch measured
-  // before each step; that last step is still applied.
-  std::int32_t it = 0;
-  for (;;) {
-    y = y1 + sl * (xp - t1);
-    const double phi = omega * xp + phi0;
-    double slope = 0.0;
-    reference_and_slope(phi, v0, vamp, omega, fp, slope);
-    const double frhs = fp - y;
-    const double dfdx = slope - sl;
-    const double dx = -(frhs / dfdx);
-    double xpnew = xp + dx;
-    if (xpnew > t2) xpnew = t2;
-    if (xpnew < t1) xpnew = t1;
-    xp = xpnew;
-    const double dy = frhs / vamp;
-    it = it + 1;
-    if (std::fabs(dy) < 1.0e-6) break;
-    if (it > 1000) break;
-  }
+  xp = found.xp;
+  fp = found.fp;
 }
 
 void seq_single_hb(const double& wid, PointTable& tl, PointTable& tx, PointTable& ya, PointTable& za, PointTable& tdl1,
