@@ -379,6 +379,19 @@ class PeriodCountTest(SinepwmTest):
                         self.assertEqual(len(run.files[f]), count * RECORD_BYTES, f)
                         self.assertEqual(run.files[f], expected[f], f)
 
+    def test_one_period_and_just_past_whole_blocks_of_periods(self):
+        # A 60 Hz reference and a carrier of 60 N Hz: N periods exactly.
+        for periods in (1, 1025):
+            with self.subTest(periods=periods):
+                changes = dict(freq=60.0 * periods, num_cyc=1, t_dp=1e-8)
+                expected, gave_up = model(**changes)
+                self.assertFalse(gave_up)
+                run = self.run_in({"input_fullbr.txt": parameter_file(**{k: repr(v) for k, v in changes.items()})},
+                                  dir=self.folder(str(periods)))
+                self.assertEqual((run.status, run.stderr), (0, b""))
+                self.assertEqual(len(run.files["ahi.txt"]), (1 + 5 * periods) * RECORD_BYTES)
+                self.assertEqual(self.waveform_files(run), expected)
+
     def test_no_period_with_pulses_on_opens_all_twelve(self):
         run = self.run_in({"input_fullbr.txt": parameter_file(num_cyc="0", t_dp="1e-8")})
         self.assertEqual(run.status, 0, run.stderr)
@@ -508,6 +521,19 @@ class NoInterceptTest(SinepwmTest):
         for f in MAIN_FILES + PULSE_FILES:
             self.assertEqual(len(run.files[f]), (6 + 5 * 10) * RECORD_BYTES, f)
             self.assertEqual(run.files[f], expected[f], f)
+
+
+    def test_sorry_in_a_late_period_keeps_exactly_the_periods_before(self):
+        # The same carrier at 72 kHz from 30 degrees: period 1400 of 3600, in
+        # the sixth block of 256 periods, finds no intercept.
+        changes = dict(vmax=15.0, deadt=0.0, t_rf=0.0, freq=72000.0, phi0_deg=30.0, num_cyc=3, t_dp=1e-8)
+        expected, gave_up = model(**changes)
+        self.assertTrue(gave_up)
+        run = self.run_in({"input_fullbr.txt": parameter_file(**{k: repr(v) for k, v in changes.items()})})
+        self.assertEqual((run.status, run.stderr), (1, b""))
+        self.assert_banner_then(run, " Sorry, line does not intercept sine function")
+        self.assertEqual(self.waveform_files(run), expected)
+        self.assertEqual(len(run.files["ahi.txt"]), (6 + 5 * 1398) * RECORD_BYTES)
 
 
 class SolverCapTest(SinepwmTest):

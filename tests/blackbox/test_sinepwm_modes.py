@@ -5,8 +5,10 @@ the command line's refusals.
 """
 
 import math
+import subprocess
 import unittest
 
+from harness import TRACEBACK_HEADING, failure_report, limited, program, skip_under_wine
 from test_sinepwm import (BANNER, DEFAULTS, MAIN_FILES, PI, SinepwmTest, carrier, e21, model, parameter_file,
                           reference)
 
@@ -105,6 +107,34 @@ class WholeFilesTest(ModesTest):
         self.assertEqual(len(records), 1, "every file holds the same periods")
         for name, data in expected.items():
             self.assertEqual(run.files[name], data, name)
+
+
+class FailedWriteTest(ModesTest):
+    @skip_under_wine("limits the file size with ulimit")
+    def test_a_write_refused_mid_run_ends_with_its_report_and_earlier_periods_kept(self):
+        # The size limit stands for a full disk: ahi.txt, the first file a
+        # period's points go to, reaches it after about 1,300 of 4,166
+        # periods, while the pulse widths of later periods are being solved.
+        changes = dict(num_cyc=1, **PULSES_ON)
+        limit = 1 << 16
+        for args in ([], ["--legs", "3", "--third-harmonic", "--mod-index", "1.15"]):
+            with self.subTest(args=args):
+                folder = self.folder(" ".join(args) or "plain")
+                (folder / "input_fullbr.txt").write_text(parameter_file(**{k: repr(v) for k, v in changes.items()}))
+                proc = subprocess.run(limited(program(self.PROGRAM_ENV) + args, max_file_bytes=limit), cwd=folder,
+                                      input=b"\n", capture_output=True, timeout=self.TIMEOUT)
+                self.assertEqual(proc.returncode, 38)
+                self.assertEqual(proc.stderr, failure_report(
+                    38, "error during write", 501, self.abspath("ahi.txt", dir=folder), "File too large",
+                    TRACEBACK_HEADING, "sinepwm          dp_eachswitch    sine_modulation",
+                    "sinepwm          sinepwm          sine_modulation"))
+                expected, _ = model(**option_changes(args), **changes)
+                left = {p.name: p.read_bytes() for p in folder.iterdir() if p.name != "input_fullbr.txt"}
+                self.assertEqual(sorted(left), sorted(expected))
+                self.assertEqual(len(left["ahi.txt"]), limit)
+                for name, data in left.items():
+                    self.assertGreater(len(data), limit // 2, name)
+                    self.assertEqual(data, expected[name][:len(data)], name)
 
 
 class ByHandTest(ModesTest):
