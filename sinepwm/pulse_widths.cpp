@@ -3,6 +3,7 @@
 // results bit for bit.
 #include "sinepwm/pulse_widths.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sinepwm {
@@ -10,12 +11,19 @@ namespace {
 
 constexpr double pi = 3.141592653589793;
 
-// The reference at phase phi: with the third harmonic a sixth of it is added,
-// which flattens the top so that the fundamental can reach 2/sqrt(3) of the
-// carrier's half span.
+// The reference from the sine s of its phase and the sine s3 of three times
+// it: with the third harmonic a sixth of it is added, which flattens the top
+// so that the fundamental can reach 2/sqrt(3) of the carrier's half span.
+double reference_of_sines(const double& s, const double& s3, const double& v0, const double& vamp,
+                          const bool& third_harmonic) {
+  if (third_harmonic) return v0 + vamp * (s + s3 / 6.0);
+  return v0 + vamp * s;
+}
+
+// The reference at phase phi.
 double reference(const double& phi, const double& v0, const double& vamp, const bool& third_harmonic) {
-  if (third_harmonic) return v0 + vamp * (std::sin(phi) + std::sin(3.0 * phi) / 6.0);
-  return v0 + vamp * std::sin(phi);
+  if (third_harmonic) return reference_of_sines(std::sin(phi), std::sin(3.0 * phi), v0, vamp, true);
+  return reference_of_sines(std::sin(phi), 0.0, v0, vamp, false);
 }
 
 // The reference at phase phi and its slope in time (omega the phase's rate),
@@ -28,12 +36,29 @@ void reference_and_slope(const double& phi, const double& v0, const double& vamp
   if (third_harmonic) {
     const double s3 = std::sin(3.0 * phi);
     const double c3 = std::cos(3.0 * phi);
-    value = v0 + vamp * (s + s3 / 6.0);
+    value = reference_of_sines(s, s3, v0, vamp, true);
     slope = (vamp * (c + 0.5 * c3)) * omega;
     return;
   }
-  value = v0 + vamp * s;
+  value = reference_of_sines(s, 0.0, v0, vamp, false);
   slope = vamp * c * omega;
+}
+
+// The largest magnitude a sine takes: 1, and one unit in the last place more
+// for a library whose result rounds past it.
+constexpr double sine_bound = 1.0 + 0x1p-52;
+
+// True when the line's values ya at t1 and yb at t2 lie strictly on the two
+// sides of every value the reference can take, so that the bracket test
+// passes whatever the sines at t1 and t2 are (why: CONTRIBUTING, "The bracket
+// test without sines"). False says nothing: the test is then made in full.
+bool brackets_every_reference(const double& ya, const double& yb, const double& v0, const double& vamp,
+                              const bool& third_harmonic) {
+  const double at_minus = reference_of_sines(-sine_bound, -sine_bound, v0, vamp, third_harmonic);
+  const double at_plus = reference_of_sines(sine_bound, sine_bound, v0, vamp, third_harmonic);
+  const double lowest = std::min(at_minus, at_plus);
+  const double highest = std::max(at_minus, at_plus);
+  return (highest - ya < 0.0 && lowest - yb > 0.0) || (lowest - ya > 0.0 && highest - yb < 0.0);
 }
 
 // The pulse width of a period from the reference sampled at its start (the
@@ -56,13 +81,18 @@ Intercept find_intercept(const double& t1, const double& t2, const double& y1, c
   const double sl = (y2 - y1) / (t2 - t1);
 
   // The line must cross the reference inside the interval; the line's value
-  // at t2 is taken from its slope, as the iteration computes it.
-  const double f1 = reference(omega * t1 + phi0, v0, vamp, third_harmonic) - y1;
+  // at t2 is taken from its slope, as the iteration computes it. Where the
+  // carrier overshoots the reference's whole range at both ends (every run
+  // with a dead time or an edge time, below the third harmonic's top
+  // indices), that needs no sine.
   double y = y1 + sl * (t2 - t1);
-  const double f2 = reference(omega * t2 + phi0, v0, vamp, third_harmonic) - y;
-  if (f1 * f2 > 0.0) {
-    found.crosses = false;
-    return found;
+  if (!brackets_every_reference(y1, y, v0, vamp, third_harmonic)) {
+    const double f1 = reference(omega * t1 + phi0, v0, vamp, third_harmonic) - y1;
+    const double f2 = reference(omega * t2 + phi0, v0, vamp, third_harmonic) - y;
+    if (f1 * f2 > 0.0) {
+      found.crosses = false;
+      return found;
+    }
   }
 
   // Newton steps kept inside [t1, t2], judged on the mismatch measured

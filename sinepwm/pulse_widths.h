@@ -53,13 +53,12 @@ struct Intercept {
   bool crosses;
 };
 Intercept find_intercept(const double& t1, const double& t2, const double& y1, const double& y2, const double& v0,
-                         const double& vamp, const double& freq_ac, const double& phi0_deg,
-                         const bool& third_harmonic);
+                         const double& vamp, const double& freq_ac, const double& phi0_deg, const bool& third_harmonic);
 
 // Finds the intercept time xp of one carrier half (from (t1, y1) to (t2, y2))
 // with a leg's reference; false where the half misses it.
-using HalfSolver = bool (*)(const double& t1, const double& t2, const double& y1, const double& y2,
-                            const Carrier& c, const LegReference& leg, double& xp);
+using HalfSolver = bool (*)(const double& t1, const double& t2, const double& y1, const double& y2, const Carrier& c,
+                            const LegReference& leg, double& xp);
 
 // The HalfSolver of find_intercept, which touches nothing but its arguments.
 bool solve_half(const double& t1, const double& t2, const double& y1, const double& y2, const Carrier& c,
