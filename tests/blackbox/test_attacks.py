@@ -224,6 +224,28 @@ class OutOfMemory(Attack):
         self.assertIn(b" Power loss for low side (W)=", proc.stdout)
 
 
+@skip_under_wine("limits the address space of the Linux process")
+@unittest.skipIf(SANITIZED, "the sanitizers need far more address space than the limit")
+class NoRoomForASecondThread(Attack):
+    """sinepwm solves the carrier periods in a second thread where one can be
+    started, and in its only thread where none can: the same files and the
+    same console either way."""
+
+    PROGRAM_ENV = "SINEPWM"
+
+    def test_the_same_run_without_a_second_thread(self):
+        # A thread's stack takes 64 MiB of the 32 MiB of address space.
+        for args in ("", " --legs 3 --third-harmonic"):
+            with self.subTest(args=args):
+                files = {"input_fullbr.txt": PARAMETERS}
+                free, free_files = self.run_shell('exec "$@"' + args, files, dir=self.folder("free" + args))
+                one, one_files = self.run_shell('ulimit -s 65536; ulimit -v 32768; exec "$@"' + args, files,
+                                                dir=self.folder("one thread" + args))
+                self.assertEqual((one.returncode, one.stderr, one.stdout), (0, b"", free.stdout))
+                self.assertEqual(one_files, free_files)
+                self.assertEqual(len(one_files), 7 if args else 5)
+
+
 @skip_under_wine("named pipes of the Linux host")
 class NamedPipes(Attack):
     """A named pipe is read to its writer's end, like any file."""
