@@ -5,19 +5,30 @@
 // thread has taken every period, so the worker has ended, and the destructor
 // joins it before the files are closed. At a miss, next() has joined the
 // ended worker before the writing thread reaches the stop. An end raised by
-// the writing thread while the worker runs (a failed write, no memory) ends
-// the process from inside freefmt without unwinding the stack: this object
-// is then never destroyed, and the worker, solving or waiting for room in
-// the ring, touches only this object and its own stack until the process is
-// gone; nothing it uses is destroyed by the exit. Where the stack is unwound
+// the writing thread while the worker runs (a failed write, no memory) closes
+// the files and calls std::exit from inside freefmt, without unwinding the
+// stack: the handler this module registers with std::atexit then stops and
+// joins the worker, before the objects made before the first WidthsAhead
+// are destroyed (and the worker uses none of them: it touches only this
+// object, which lives on, and its own stack). Where the stack is unwound
 // instead (an exit hook that throws), the destructor stops and joins it.
 #include "sinepwm/widths_ahead.h"
 
+#include <cstdlib>
 #include <system_error>
 
 namespace sinepwm {
+namespace {
+
+// The WidthsAhead alive, if any, for the handler of the process's exit; the
+// writing thread's alone.
+WidthsAhead* alive = nullptr;
+
+}  // namespace
 
 WidthsAhead::WidthsAhead(const Carrier& carrier) : carrier_(carrier) {
+  [[maybe_unused]] static const int registered = std::atexit(&WidthsAhead::stop_at_exit);
+  alive = this;
   try {
     worker_ = std::thread(&WidthsAhead::solve_ahead, this);
   } catch (const std::system_error&) {
@@ -26,6 +37,15 @@ WidthsAhead::WidthsAhead(const Carrier& carrier) : carrier_(carrier) {
 }
 
 WidthsAhead::~WidthsAhead() {
+  stop_and_join();
+  alive = nullptr;
+}
+
+void WidthsAhead::stop_at_exit() {
+  if (alive != nullptr) alive->stop_and_join();
+}
+
+void WidthsAhead::stop_and_join() {
   {
     const std::lock_guard lock(mutex_);
     stop_ = true;

@@ -26,6 +26,7 @@ class WidthsAhead {
  public:
   // Starts the worker on periods 1 to carrier.num_cut. Where no thread can be
   // started, next() gives no period and the writing thread solves them all.
+  // One at a time: the process's exit stops and joins the one alive.
   explicit WidthsAhead(const Carrier& carrier);
   // Stops the worker at its next chunk and joins it.
   ~WidthsAhead();
@@ -51,6 +52,8 @@ class WidthsAhead {
 
   void solve_ahead();
   void join();
+  void stop_and_join();
+  static void stop_at_exit();  // registered with std::atexit
 
   const Carrier carrier_;
   std::array<Chunk, ring_chunks> ring_{};
