@@ -15,6 +15,9 @@ namespace freefmt::detail {
 
 // Output collects up to this many bytes before it goes to the stream.
 inline constexpr std::size_t output_block = 1 << 16;
+// The room of an output buffer: a block and the record that fills it (a
+// longer record makes it grow).
+inline constexpr std::size_t output_room = output_block + 1024;
 
 struct OpenFile {
   int unit = 0;

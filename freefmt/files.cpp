@@ -176,7 +176,7 @@ void flush_output(OpenFile& file) {
     // Refused only after a failed write, which settling reports.
     if (!writer().hand_over(file.stream, file.out)) settle_output();
     note_hand_over(file);
-    if (file.out.capacity() < output_block) file.out.reserve(output_block);
+    if (file.out.capacity() < output_room) file.out.reserve(output_room);
     return;
   }
   settle_output();
@@ -276,7 +276,7 @@ bool open_unit(int unit, std::string_view name, Mode mode, Lock lock) {
   file->unit = unit;
   file->path = shown;
   file->open_name = path;
-  file->out.reserve(output_block);
+  file->out.reserve(output_room);
 
   // A named pipe or a device is opened when it is used, and only for that
   // use: opened for reading and writing, a pipe would have this run as a
@@ -414,7 +414,7 @@ bool open_whole(int unit, std::string_view name, bool report_refusal) {
   file->cut_done = true;  // new, empty
   file->new_file_name = new_name;
   file->whole_name = path;
-  file->out.reserve(output_block);
+  file->out.reserve(output_room);
   table().push_back(std::move(file));
   return true;
 }
