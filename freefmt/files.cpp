@@ -187,8 +187,8 @@ void flush_output(OpenFile& file) {
                     reason_text(std::make_error_code(std::errc::bad_file_descriptor)));
   }
   errno = 0;
-  bool ok = std::fwrite(file.out.data(), 1, file.out.size(), file.stream) == file.out.size() &&
-            std::fflush(file.stream) == 0;
+  bool ok =
+      std::fwrite(file.out.data(), 1, file.out.size(), file.stream) == file.out.size() && std::fflush(file.stream) == 0;
   // Dropped even when refused: the report that follows closes this file too.
   file.out.clear();
   if (!ok) {
