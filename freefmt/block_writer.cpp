@@ -38,26 +38,27 @@ void BlockWriter::run() {
 }
 
 bool BlockWriter::hand_over(std::FILE* stream, std::string& bytes) {
-  std::unique_lock lock(mutex_);
-  if (failure_) return false;
+  // Without a thread nothing else touches the shared state: the thread is
+  // started outside the lock, which a report of no memory for it would want.
   if (!thread_.joinable()) {
+    if (failure_) return false;
     try {
       thread_ = std::thread(&BlockWriter::run, this);
     } catch (const std::system_error&) {
       // No thread to be had: the block is written at once, as if the writer
-      // had been waiting for it (nothing is pending without a thread).
+      // had been waiting for it.
       Block& slot = ring_[first_];
       slot.stream = stream;
       slot.bytes.swap(bytes);
       pending_ = 1;
       ++handed_;
       active_ = true;
-      lock.unlock();
       write(slot);
       return true;
     }
   }
   active_ = true;
+  std::unique_lock lock(mutex_);
   room_.wait(lock, [this] { return pending_ < ring_.size() || failure_; });
   if (failure_) return false;
   Block& slot = ring_[(first_ + pending_) % ring_.size()];
