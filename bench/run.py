@@ -135,10 +135,11 @@ def hbloss_dir(work, table, t1, suffix=""):
 
 
 def report_values(stdout):
-    """The figures after "=" on the report lines, as floats."""
+    """The figures after "=" on the report lines, as floats (the notes before
+    the report, such as the one naming positional labels, are passed over)."""
     values = []
     for line in stdout.splitlines():
-        if "=" in line:
+        if "=" in line and not line.lstrip().startswith("Note:"):
             values.append(float(line.split("=", 1)[1]))
     return values
 

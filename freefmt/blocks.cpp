@@ -24,6 +24,7 @@ namespace {
 }  // namespace
 
 std::uint64_t file_size(int unit) {
+  detail::settle_output();
   detail::OpenFile& file = detail::file_for(unit);
   if (file.stream == nullptr) detail::open_when_used(file, false);
   errno = 0;
@@ -37,6 +38,7 @@ std::uint64_t file_size(int unit) {
 }
 
 std::size_t read_block(int unit, std::uint64_t offset, std::span<char> into) {
+  detail::settle_output();
   detail::OpenFile& file = detail::file_for(unit);
   if (into.empty()) return 0;
   if (file.stream == nullptr) detail::open_when_used(file, false);

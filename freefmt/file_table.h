@@ -15,6 +15,9 @@ namespace freefmt::detail {
 
 // Output collects up to this many bytes before it goes to the stream.
 inline constexpr std::size_t output_block = 1 << 16;
+// The room of an output buffer: a block and the record that fills it (a
+// longer record makes it grow).
+inline constexpr std::size_t output_room = output_block + 1024;
 
 struct OpenFile {
   int unit = 0;
@@ -101,7 +104,18 @@ void set_file_being_read(OpenFile* file);
 // A refusal ends the run with the report of a refused open.
 void open_when_used(OpenFile& file, bool for_writing);
 
-// Appends pending output to the stream. A refusal ends the run with report 38.
+// Sends pending output on: the console's to its stream at once, a file's as
+// a block to the writer thread (block_writer.h), which writes the blocks of
+// every file in the order they are handed over. A refusal ends the run with
+// report 38, for a file at the first settle_output after the failed write.
 void flush_output(OpenFile& file);
+
+// Waits until every block handed to the writer thread is written. A write
+// that failed ends the run with the report it would have ended it with when
+// its block was handed over: each file's pending records, the traceback and
+// the report as they were then. Called before everything else a user could
+// observe: opening, closing, cutting or reading a file, console output, and
+// every end of the run.
+void settle_output();
 
 }  // namespace freefmt::detail

@@ -1,6 +1,7 @@
 // The file table, open-or-create, close, and writing out pending records.
 #include "freefmt/files.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "freefmt/block_writer.h"
 #include "freefmt/failure_report.h"
 #include "freefmt/file_table.h"
 #include "freefmt/platform.h"
@@ -78,6 +80,59 @@ OpenFile* recent_file = nullptr;
 
 OpenFile* reading = nullptr;
 
+BlockWriter& writer() {
+  static BlockWriter w;
+  return w;
+}
+
+// What the report of a block's failed write needs, as it stood when the
+// block was handed over: the file, the active routines, and the bytes each
+// open file held that had not been handed over (the failed block's own file
+// none).
+struct HandOver {
+  OpenFile* file = nullptr;
+  Traceback traceback;
+  std::vector<std::pair<OpenFile*, std::size_t>> pending;
+};
+
+// The hand-over of block n at n % blocks_in_flight: the blocks in flight
+// and the failed one are always the last blocks_in_flight handed over.
+std::array<HandOver, blocks_in_flight> hand_overs;
+
+// Called once `file`'s block is handed over.
+void note_hand_over(OpenFile& file) {
+  HandOver& h = hand_overs[(writer().handed_over() - 1) % blocks_in_flight];
+  h.file = &file;
+  save_traceback(h.traceback);
+  h.pending.clear();
+  for (const auto& f : table()) h.pending.emplace_back(f.get(), f->out.size());
+}
+
+// Ends the run as the failed write of block `failure.block` would have ended
+// it when the block was handed over: every file gets back the output it held
+// then (a prefix of its first block handed over since, or of its buffer),
+// and the blocks handed over since are dropped.
+[[noreturn]] void report_failed_write(const BlockWriter::Failure& failure) {
+  std::vector<Block> unwritten = writer().take_unwritten();
+  const HandOver& failed = hand_overs[failure.block % blocks_in_flight];
+  for (const auto& [file, size] : failed.pending) {
+    std::string* held = &file->out;
+    for (std::size_t i = 1; i < unwritten.size(); ++i) {
+      if (hand_overs[(failure.block + i) % blocks_in_flight].file == file) {
+        held = &unwritten[i].bytes;
+        break;
+      }
+    }
+    held->resize(size);
+    if (held != &file->out) file->out.swap(*held);
+  }
+  const int unit = failed.file->unit;
+  const std::string path = failed.file->path;
+  const Traceback traceback = failed.traceback;
+  writer().finish();
+  fail_report_for(error_during_write, unit, path, reason_text(failure.reason), traceback);
+}
+
 }  // namespace
 
 OpenFile* find_file(int unit) {
@@ -110,8 +165,21 @@ void open_when_used(OpenFile& file, bool for_writing) {
   file.writable = for_writing;
 }
 
+void settle_output() {
+  if (!writer().active()) return;
+  if (const auto failure = writer().wait_until_idle()) report_failed_write(*failure);
+}
+
 void flush_output(OpenFile& file) {
   if (file.out.empty()) return;
+  if (!file.console) {
+    // Refused only after a failed write, which settling reports.
+    if (!writer().hand_over(file.stream, file.out)) settle_output();
+    note_hand_over(file);
+    if (file.out.capacity() < output_room) file.out.reserve(output_room);
+    return;
+  }
+  settle_output();
   if (file.closed_at_start) {
     // Its text would go to the null device the descriptor now holds.
     file.out.clear();
@@ -119,8 +187,8 @@ void flush_output(OpenFile& file) {
                     reason_text(std::make_error_code(std::errc::bad_file_descriptor)));
   }
   errno = 0;
-  bool ok = std::fwrite(file.out.data(), 1, file.out.size(), file.stream) == file.out.size();
-  if (ok && file.console) ok = std::fflush(file.stream) == 0;
+  bool ok =
+      std::fwrite(file.out.data(), 1, file.out.size(), file.stream) == file.out.size() && std::fflush(file.stream) == 0;
   // Dropped even when refused: the report that follows closes this file too.
   file.out.clear();
   if (!ok) {
@@ -130,6 +198,7 @@ void flush_output(OpenFile& file) {
 }
 
 void release_file(int unit, bool report_errors) {
+  settle_output();
   auto& files = table();
   for (auto it = files.begin(); it != files.end(); ++it) {
     if ((*it)->unit != unit || (*it)->console) continue;
@@ -164,6 +233,10 @@ void release_file(int unit, bool report_errors) {
 }
 
 void close_all_files(bool report_errors) {
+  // A write that failed in the writer thread is the run's first fault; once
+  // none is pending the rest is written here, and the thread ends.
+  settle_output();
+  writer().finish();
   auto& files = table();
   while (files.size() > 2) release_file(files.back()->unit, report_errors);
   OpenFile& out = *find_file(console_output);
@@ -188,6 +261,7 @@ enum class Mode { open_or_create, existing_for_reading };
 bool open_unit(int unit, std::string_view name, Mode mode, Lock lock) {
   using namespace detail;
   if (unit == console_input || unit == console_output) return true;
+  settle_output();
   if (find_file(unit) != nullptr) release_file(unit, true);
 
   std::string_view bare = without_blanks(name);
@@ -202,7 +276,7 @@ bool open_unit(int unit, std::string_view name, Mode mode, Lock lock) {
   file->unit = unit;
   file->path = shown;
   file->open_name = path;
-  file->out.reserve(output_block);
+  file->out.reserve(output_room);
 
   // A named pipe or a device is opened when it is used, and only for that
   // use: opened for reading and writing, a pipe would have this run as a
@@ -312,6 +386,7 @@ std::FILE* create_beside(const std::string& path, std::string& new_name) {
 bool open_whole(int unit, std::string_view name, bool report_refusal) {
   using namespace detail;
   if (unit == console_input || unit == console_output) return true;
+  settle_output();
   if (find_file(unit) != nullptr) release_file(unit, true);
 
   std::string_view bare = without_blanks(name);
@@ -339,7 +414,7 @@ bool open_whole(int unit, std::string_view name, bool report_refusal) {
   file->cut_done = true;  // new, empty
   file->new_file_name = new_name;
   file->whole_name = path;
-  file->out.reserve(output_block);
+  file->out.reserve(output_room);
   table().push_back(std::move(file));
   return true;
 }

@@ -107,6 +107,7 @@ bool starts_utf16(OpenFile& file) {
 // block when a record fills all of it (up to the longest record and its line
 // end).
 void refill(OpenFile& file) {
+  detail::settle_output();
   file.in_lines_end = 0;
   if (file.in_pos > 0) {
     std::memmove(file.in.data(), file.in.data() + file.in_pos, file.in_end - file.in_pos);
@@ -853,6 +854,7 @@ RecordMark mark_record(int unit) {
 }
 
 void return_to_mark(int unit, const RecordMark& mark) {
+  detail::settle_output();
   OpenFile& file = detail::file_for(unit);
   errno = 0;
   if (!detail::seek_to(file.stream, mark.offset)) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 
 #include "freefmt/exit_hook.h"
@@ -16,15 +17,10 @@
 namespace freefmt {
 namespace {
 
-struct Routine {
-  const char* name;
-  const char* source;
-};
-
 // The active routines, outermost first. Fixed room: a traceback is help, not
 // a record of everything, and must never allocate on the way out.
 constexpr std::size_t max_routines = 64;
-std::array<Routine, max_routines> active_routines;
+std::array<detail::RoutineName, max_routines> active_routines;
 std::size_t routine_depth = 0;
 std::string program_image = "program";
 detail::ExitHook exit_hook = nullptr;
@@ -69,23 +65,31 @@ const char* message_text(Report report) {
   std::exit(status);
 }
 
-// The report: its first line, the lines of diagnosis and the traceback.
-[[noreturn]] void print_report_and_end(Report report, std::string_view first_line_end, std::string_view detail) {
+// The report: its first line, the lines of diagnosis and the traceback of
+// `routines` (outermost first). A block write that failed before it, not
+// reported yet, is reported in its place.
+[[noreturn]] void print_report_and_end(Report report, std::string_view first_line_end, std::string_view detail,
+                                       std::span<const detail::RoutineName> routines) {
+  detail::settle_output();
   std::string text = "runerr: severe (" + std::to_string(static_cast<int>(report)) + "): " + message_text(report) +
                      std::string(first_line_end) + "\r\n";
   if (!detail.empty()) text += std::string(detail) + "\r\n";
   text += "Image            Routine          Source\r\n";
-  for (std::size_t i = std::min(routine_depth, max_routines); i-- > 0;) {
+  for (std::size_t i = routines.size(); i-- > 0;) {
     std::string line = program_image;
     line.resize(std::max<std::size_t>(line.size() + 1, 17), ' ');
-    line += active_routines[i].name;
+    line += routines[i].routine;
     line.resize(std::max<std::size_t>(line.size() + 1, 34), ' ');
-    line += active_routines[i].source;
+    line += routines[i].source;
     text += line + "\r\n";
   }
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
   end_process(static_cast<int>(report), false);
+}
+
+std::span<const detail::RoutineName> routines_now() {
+  return std::span<const detail::RoutineName>(active_routines).first(std::min(routine_depth, max_routines));
 }
 
 // The new-handler: called by operator new when it finds no memory.
@@ -109,7 +113,7 @@ void out_of_memory() {
     std::string own = memory_diagnosis();
     if (!own.empty()) detail += (detail.empty() ? "" : "\r\n") + own;
   }
-  print_report_and_end(insufficient_virtual_memory, "", detail);
+  print_report_and_end(insufficient_virtual_memory, "", detail, routines_now());
 }
 
 }  // namespace
@@ -143,7 +147,18 @@ namespace detail {
 void set_exit_hook(ExitHook hook) { exit_hook = hook; }
 
 void fail_report_for(Report report, int unit, std::string_view path, std::string_view detail) {
-  print_report_and_end(report, ", unit " + std::to_string(unit) + ", file " + std::string(path), detail);
+  print_report_and_end(report, ", unit " + std::to_string(unit) + ", file " + std::string(path), detail,
+                       routines_now());
+}
+
+void fail_report_for(Report report, int unit, std::string_view path, std::string_view detail,
+                     const Traceback& as_then) {
+  print_report_and_end(report, ", unit " + std::to_string(unit) + ", file " + std::string(path), detail, as_then);
+}
+
+void save_traceback(Traceback& traceback) {
+  const auto now = routines_now();
+  traceback.assign(now.begin(), now.end());
 }
 
 void report_allocation_failures() {

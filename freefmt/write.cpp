@@ -20,6 +20,7 @@ constexpr std::size_t free_record_length = 80;
 // The first record written to a file removes its old content; a file opened
 // for reading only cannot take one.
 void cut_for_first_record(detail::OpenFile& file) {
+  detail::settle_output();
   const int unit = file.unit;
   if (!file.writable) {
     detail::fail_report_for(error_during_write, unit, file.path, "the file is open for reading only");

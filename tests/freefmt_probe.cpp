@@ -2,6 +2,7 @@
 // in a child process and look at the exit status, stderr and the files left.
 //
 //   open U NAME | whole U NAME | close U | line U TEXT | free U TEXT | fixede U X Y
+//   repeat U N TEXT                                (N records of TEXT)
 //   reals U N | ints U N | text U N | skip U     (results echoed on unit 6)
 //   reals-eof U N                                  (prints "end of file" there)
 //   end | stop | status S | fail REPORT U
@@ -80,6 +81,9 @@ int main(int argc, char** argv) {
     } else if (op == "line") {
       freefmt::write_text_line(number(arg(1)), arg(2));
       i += 2;
+    } else if (op == "repeat") {
+      for (int n = number(arg(2)); n > 0; --n) freefmt::write_text_line(number(arg(1)), arg(3));
+      i += 3;
     } else if (op == "free") {
       freefmt::write_free(number(arg(1)), {arg(2)});
       i += 2;
