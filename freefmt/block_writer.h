@@ -18,9 +18,10 @@ namespace freefmt::detail {
 // Blocks handed over and not written yet, at most: the caller waits for room
 // beyond them, so that the memory of a run stays flat. Files written side by
 // side fill their blocks in the same few records (sinepwm's twelve waveform
-// files in the same carrier period): the ring takes such a burst whole, and
-// the writer writes it while the next records are laid out.
-inline constexpr std::size_t blocks_in_flight = 16;
+// files, or eighteen with three legs, in the same carrier period): the ring
+// takes such a burst whole, and the writer writes it while the next records
+// are laid out.
+inline constexpr std::size_t blocks_in_flight = 24;
 
 // A block of bytes for one stream.
 struct Block {
