@@ -392,6 +392,32 @@ class RefusedCut(Attack):
         self.assertEqual(os.pread(sealed, 2 * len(old), 0), old)
         self.assertEqual(left["alo.txt"], old)
 
+    def test_a_later_file_refusing_its_cut_ends_the_run_at_the_first_period(self):
+        # alo2.txt (702) is the sixth file of the first period: the five before
+        # it are cut and hold that period's six records, those after it keep
+        # their old content, however far the run got before the refusal was
+        # seen (4,166 periods: blocks of every file would follow).
+        parameters = PARAMETERS.replace("6000   freq_ac", "60     freq_ac").replace("-9999  t_dp", "1.0e-8 t_dp")
+        old = b"old content\n" * 100
+        sealed = os.memfd_create("alo2", os.MFD_ALLOW_SEALING)
+        self.addCleanup(os.close, sealed)
+        os.write(sealed, old)
+        fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_SHRINK)
+        (self.dir / "alo2.txt").symlink_to(f"/proc/{os.getpid()}/fd/{sealed}")
+        later = PULSE_FILES[2:]
+        proc, left = self.run_shell('exec "$@"', {"input_fullbr.txt": parameters, **{n: old for n in later}})
+        self.assertEqual(proc.returncode, 38, proc.stderr[:300])
+        self.assertEqual(proc.stderr, failure_report(38, "error during write", 702, self.abspath("alo2.txt"),
+                                                     "Operation not permitted", TRACEBACK_HEADING,
+                                                     "sinepwm          dp_eachswitch    sine_modulation", SINEPWM_RUN))
+        reference = self.reference({"input_fullbr.txt": parameters})
+        for name in MAIN_FILES + PULSE_FILES[:1]:
+            self.assertGreater(len(reference[name]), 8 << 16, name)  # eight blocks and more
+            self.assertEqual(left[name], reference[name][:6 * 44], name)
+        self.assertEqual(os.pread(sealed, 2 * len(old), 0), old)
+        for name in later:
+            self.assertEqual(left[name], old, name)
+
 
 @skip_under_wine("holds a lock of the Linux host")
 class TwoRunsAtOnce(Attack):
