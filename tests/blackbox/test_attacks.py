@@ -29,6 +29,7 @@ MAX_RECORD = 1 << 28
 EOF, SYNTAX = "end-of-file during read", "free-format I/O syntax error"
 # The traceback lines of the programs' outermost routines.
 SINEPWM_RUN = "sinepwm          sinepwm          sine_modulation"
+WRITING_A_PERIOD = ("sinepwm          dp_eachswitch    sine_modulation", SINEPWM_RUN)
 HBLOSS_RUN = "hbloss           llcloop          llcloop"
 # A closed standard output: the first console line is a refused write.
 CLOSED_STDOUT_SINEPWM = failure_report(38, "error during write", 6, "stdout", "Bad file descriptor", TRACEBACK_HEADING,
@@ -374,21 +375,27 @@ class RefusedCut(Attack):
     reason of the call that failed, and no file loses its old content."""
 
     PROGRAM_ENV = "SINEPWM"
+    OLD = b"old content\n" * 100
+
+    def sealed_file(self, name: str) -> int:
+        """A memory file holding OLD, sealed against shrinking, reached as
+        `name` through a link: it opens for writing like any file, but refuses
+        to be cut. Its descriptor, to read what it holds at the end."""
+        sealed = os.memfd_create(name, os.MFD_ALLOW_SEALING)
+        self.addCleanup(os.close, sealed)
+        os.write(sealed, self.OLD)
+        fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_SHRINK)
+        (self.dir / name).symlink_to(f"/proc/{os.getpid()}/fd/{sealed}")
+        return sealed
 
     def test_the_reason_of_a_refused_cut_is_reported(self):
-        # A memory file sealed against shrinking, reached through a link: it
-        # opens for writing like any file, but refuses to be cut.
-        old = b"old content\n" * 100
-        sealed = os.memfd_create("ahi", os.MFD_ALLOW_SEALING)
-        self.addCleanup(os.close, sealed)
-        os.write(sealed, old)
-        fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_SHRINK)
-        (self.dir / "ahi.txt").symlink_to(f"/proc/{os.getpid()}/fd/{sealed}")
+        old = self.OLD
+        sealed = self.sealed_file("ahi.txt")
         proc, left = self.run_shell('exec "$@"', {"input_fullbr.txt": PARAMETERS, "alo.txt": old})
         self.assertEqual(proc.returncode, 38, proc.stderr[:300])
         self.assertEqual(proc.stderr, failure_report(38, "error during write", 501, self.abspath("ahi.txt"),
                                                      "Operation not permitted", TRACEBACK_HEADING,
-                                                     "sinepwm          dp_eachswitch    sine_modulation", SINEPWM_RUN))
+                                                     *WRITING_A_PERIOD))
         self.assertEqual(os.pread(sealed, 2 * len(old), 0), old)
         self.assertEqual(left["alo.txt"], old)
 
@@ -398,18 +405,14 @@ class RefusedCut(Attack):
         # their old content, however far the run got before the refusal was
         # seen (4,166 periods: blocks of every file would follow).
         parameters = PARAMETERS.replace("6000   freq_ac", "60     freq_ac").replace("-9999  t_dp", "1.0e-8 t_dp")
-        old = b"old content\n" * 100
-        sealed = os.memfd_create("alo2", os.MFD_ALLOW_SEALING)
-        self.addCleanup(os.close, sealed)
-        os.write(sealed, old)
-        fcntl.fcntl(sealed, fcntl.F_ADD_SEALS, fcntl.F_SEAL_SHRINK)
-        (self.dir / "alo2.txt").symlink_to(f"/proc/{os.getpid()}/fd/{sealed}")
+        old = self.OLD
+        sealed = self.sealed_file("alo2.txt")
         later = PULSE_FILES[2:]
         proc, left = self.run_shell('exec "$@"', {"input_fullbr.txt": parameters, **{n: old for n in later}})
         self.assertEqual(proc.returncode, 38, proc.stderr[:300])
         self.assertEqual(proc.stderr, failure_report(38, "error during write", 702, self.abspath("alo2.txt"),
                                                      "Operation not permitted", TRACEBACK_HEADING,
-                                                     "sinepwm          dp_eachswitch    sine_modulation", SINEPWM_RUN))
+                                                     *WRITING_A_PERIOD))
         reference = self.reference({"input_fullbr.txt": parameters})
         for name in MAIN_FILES + PULSE_FILES[:1]:
             self.assertGreater(len(reference[name]), 8 << 16, name)  # eight blocks and more
