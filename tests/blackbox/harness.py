@@ -89,6 +89,10 @@ def assert_records(data: bytes):
 
 # The traceback that follows a failure report's first line and its diagnosis.
 TRACEBACK_HEADING = "Image            Routine          Source"
+# Its lines for sinepwm's outermost routine, and for the writing of a carrier
+# period's points below it (innermost first, as a traceback lists them).
+SINEPWM_RUN = "sinepwm          sinepwm          sine_modulation"
+WRITING_A_PERIOD = ("sinepwm          dp_eachswitch    sine_modulation", SINEPWM_RUN)
 
 
 def failure_report(number: int, message: str, unit: int, shown: str, *lines) -> bytes:

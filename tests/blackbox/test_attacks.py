@@ -14,8 +14,8 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import (TRACEBACK_HEADING, ProgramTest, failure_report, limited, program, records, runs_under_wine,
-                     skip_under_wine)
+from harness import (SINEPWM_RUN, TRACEBACK_HEADING, WRITING_A_PERIOD, ProgramTest, failure_report, limited, program,
+                     records, runs_under_wine, skip_under_wine)
 from test_hbloss import CREATED_TABLE
 
 LABELS = "time V_sw V_bus V_load I_load I_hi I_lo"
@@ -27,9 +27,7 @@ MAIN_FILES = ("ahi.txt", "alo.txt", "bhi.txt", "blo.txt")
 PULSE_FILES = ("alo1.txt", "alo2.txt", "ahi1.txt", "ahi2.txt", "blo1.txt", "blo2.txt", "bhi1.txt", "bhi2.txt")
 MAX_RECORD = 1 << 28
 EOF, SYNTAX = "end-of-file during read", "free-format I/O syntax error"
-# The traceback lines of the programs' outermost routines.
-SINEPWM_RUN = "sinepwm          sinepwm          sine_modulation"
-WRITING_A_PERIOD = ("sinepwm          dp_eachswitch    sine_modulation", SINEPWM_RUN)
+# The traceback line of hbloss's outermost routine (sinepwm's is in harness).
 HBLOSS_RUN = "hbloss           llcloop          llcloop"
 # A closed standard output: the first console line is a refused write.
 CLOSED_STDOUT_SINEPWM = failure_report(38, "error during write", 6, "stdout", "Bad file descriptor", TRACEBACK_HEADING,

@@ -7,16 +7,13 @@ import os
 import subprocess
 import unittest
 
-from harness import TRACEBACK_HEADING, ProgramTest, failure_report, limited, program, records, skip_under_wine
+from harness import (SINEPWM_RUN, TRACEBACK_HEADING, WRITING_A_PERIOD, ProgramTest, failure_report, limited, program,
+                     records, skip_under_wine)
+from test_sinepwm import MAIN_FILES, PULSE_FILES, RECORD_BYTES as RECORD
 
 BLOCK = 1 << 16  # a file's records go out once they fill this many bytes
 WRITE_ERROR = "error during write"
-SINEPWM_RUN = "sinepwm          sinepwm          sine_modulation"
-WRITING_A_PERIOD = ("sinepwm          dp_eachswitch    sine_modulation", SINEPWM_RUN)
 CLOSING_THE_PULSE_FILES = ("sinepwm          close_lo_hi_dp   sine_modulation", SINEPWM_RUN)
-MAIN_FILES = ("ahi.txt", "alo.txt", "bhi.txt", "blo.txt")
-PULSE_FILES = ("alo1.txt", "alo2.txt", "ahi1.txt", "ahi2.txt", "blo1.txt", "blo2.txt", "bhi1.txt", "bhi2.txt")
-RECORD = 44  # two E21.12E3 fields and CR LF
 
 
 def parameters(freq="250000", vmax="6.0", deadt="4.0e-8", t_rf="5.0e-9", phi0_deg="-90", num_cyc="1"):

@@ -8,7 +8,7 @@ import math
 import subprocess
 import unittest
 
-from harness import TRACEBACK_HEADING, failure_report, limited, program, skip_under_wine
+from harness import TRACEBACK_HEADING, WRITING_A_PERIOD, failure_report, limited, program, skip_under_wine
 from test_sinepwm import (BANNER, DEFAULTS, MAIN_FILES, PI, SinepwmTest, carrier, e21, model, parameter_file,
                           reference)
 
@@ -126,8 +126,7 @@ class FailedWriteTest(ModesTest):
                 self.assertEqual(proc.returncode, 38)
                 self.assertEqual(proc.stderr, failure_report(
                     38, "error during write", 501, self.abspath("ahi.txt", dir=folder), "File too large",
-                    TRACEBACK_HEADING, "sinepwm          dp_eachswitch    sine_modulation",
-                    "sinepwm          sinepwm          sine_modulation"))
+                    TRACEBACK_HEADING, *WRITING_A_PERIOD))
                 expected, _ = model(**option_changes(args), **changes)
                 left = {p.name: p.read_bytes() for p in folder.iterdir() if p.name != "input_fullbr.txt"}
                 self.assertEqual(sorted(left), sorted(expected))
